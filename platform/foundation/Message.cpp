@@ -1,0 +1,44 @@
+#include "foundation/Message.hpp"
+
+namespace resource_core {
+namespace {
+
+struct Display {
+    std::string operator()(std::int64_t number) const { return std::to_string(number); }
+    std::string operator()(const fl::ustring& text) const { return fl::i18n::to_string(text); }
+    std::string operator()(const std::string& text) const {
+        return (*this)(fl::i18n::to_ustring_lossy(text));
+    }
+};
+
+} // namespace
+
+BaseMsgID::BaseMsgID(std::string_view catalogue, std::string_view key, std::vector<Argument> arguments)
+    : id_(std::string(catalogue).append(":").append(key)), arguments_(std::move(arguments)) {}
+
+std::string BaseMsgID::text() const {
+    std::string_view pattern = findMessageText(id_);
+    if (pattern.empty()) {
+        return id_;
+    }
+    std::string result;
+    for (auto open = pattern.find('{'); open != std::string_view::npos; open = pattern.find('{')) {
+        result += pattern.substr(0, open);
+        result += std::visit(Display(), arguments_.at(pattern[open + 1] - '0'));
+        pattern.remove_prefix(open + std::string_view("{0}").size());
+    }
+    return result.append(pattern);
+}
+
+} // namespace resource_core
+
+namespace foundation::core::except {
+
+IException::IException(const resource_core::BaseMsgID& message)
+    : IException(message.id(), message.text(), message.arguments()) {}
+
+IException::IException(std::string id, const std::string& text,
+                       std::vector<resource_core::Argument> arguments)
+    : std::runtime_error(text), id_(std::move(id)), arguments_(std::move(arguments)) {}
+
+} // namespace foundation::core::except

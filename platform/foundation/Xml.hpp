@@ -1,0 +1,78 @@
+// The one place where XML is parsed and the one way it is streamed out, both through Xerces-C.
+//
+// Documents come from packages that may be damaged or hostile. The parser therefore refuses a DOCTYPE,
+// and with it every entity and every file outside the document, and it limits how deep elements nest.
+#pragma once
+
+#include "foundation/Text.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+namespace foundation::xml {
+
+class Error final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Attribute {
+    fl::ustring_view name;
+    fl::ustring_view value;
+};
+
+/// A start tag. Its texts are valid only during the call that receives it.
+struct Tag {
+    fl::ustring_view name; // without a namespace prefix
+    std::span<const Attribute> attributes;
+    std::size_t depth; // 0 for the document element
+
+    std::optional<fl::ustring_view> find(fl::ustring_view attribute) const;
+
+    /// Throws `Error` when the attribute is missing.
+    fl::ustring_view require(fl::ustring_view attribute) const;
+};
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    virtual void startElement(const Tag& tag) = 0;
+
+    /// `text` is what stood between this end tag and the tag before it.
+    virtual void endElement(fl::ustring_view /*name*/, fl::ustring_view /*text*/) {}
+};
+
+/// Throws `Error` for a document that is refused; what the handler throws passes unchanged.
+void parse(std::string_view document, Handler& handler);
+
+/// Starts Xerces-C, once. Only code that uses the library directly needs to call this.
+void initialize();
+
+/// False for text with a character that XML 1.0 has no way to write.
+bool canHold(fl::ustring_view text);
+
+/// Writes an indented UTF-8 document without building a tree first.
+class Writer {
+public:
+    using Attributes = std::vector<Attribute>;
+
+    Writer();
+    ~Writer();
+
+    void open(fl::ustring_view name, const Attributes& attributes = {});
+    void close();
+
+    /// An element without child elements. Throws `Error` for text that XML cannot hold.
+    void leaf(fl::ustring_view name, const Attributes& attributes, fl::ustring_view text = {});
+
+    /// Closes the elements that are still open and gives the document.
+    std::string finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace foundation::xml

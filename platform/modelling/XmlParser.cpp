@@ -1,0 +1,143 @@
+#include "modelling/Xml.hpp"
+
+#include "foundation/File.hpp"
+#include "foundation/Xml.hpp"
+#include "modelling/Builder.hpp"
+#include "modelling/Messages.hpp"
+#include "modelling/MetaRegistry.hpp"
+#include "modelling/PropertySerializer.hpp"
+
+namespace qx::zero::io {
+namespace {
+
+namespace xml = foundation::xml;
+
+[[noreturn]] void refuse(const char* before, fl::ustring_view name, const char* after) {
+    throw xml::Error(before + (" '" + fl::i18n::to_string(name) + "' ") + after);
+}
+
+/// Below the document element, the tags of elements and of properties alternate.
+class DocumentReader final : public xml::Handler {
+public:
+    DocumentReader(Model model, bool remap) : model_(std::move(model)), remap_(remap) {}
+
+    void startElement(const xml::Tag& tag) override {
+        if (tag.depth == 0) {
+            if (tag.name != u"model") {
+                refuse("its document element", tag.name, "is not 'model'");
+            }
+        } else if (open_.empty() || open_.back().property) {
+            beginElement(tag);
+        } else {
+            beginProperty(tag);
+        }
+    }
+
+    void endElement(fl::ustring_view /*name*/, fl::ustring_view text) override {
+        if (open_.empty()) {
+            resolveReferences();
+        } else if (open_.back().property) {
+            endProperty(text);
+        } else {
+            finishElement();
+        }
+    }
+
+    std::vector<ModelElement> takeTopLevelElements() { return std::move(topLevel_); }
+
+private:
+    struct Position {
+        ModelElement element;
+        meta::Property property;
+    };
+
+    void beginElement(const xml::Tag& tag) {
+        if (!open_.empty() && !open_.back().property->isComposite()) {
+            refuse("the property", open_.back().property->getName(), "cannot contain elements");
+        }
+        const auto type = elementCast<meta::Class>(meta::MetaRegistry::getInstance()->getType(tag.name));
+        const auto package = tag.find(u"package");
+        if (!type || (package && *package != type->getOwningPackage()->getUri())) {
+            reportException(qx0::messages::UnknownType(fl::ustring(tag.name)));
+        }
+        const fl::ustring_view written = tag.require(u"id");
+        const std::optional<Uuid> identifier = parseUuid(fl::i18n::to_string(written));
+        if (!identifier) {
+            refuse("the identifier", written, "is malformed");
+        }
+        const ModelElement element = type->instantiateBuilder(model_)->create(remap_ ? Uuid() : *identifier);
+        if (!byWrittenIdentifier_.emplace(written, element).second) {
+            refuse("the identifier", written, "occurs twice");
+        }
+        open_.push_back({element, {}});
+    }
+
+    // Not before its end tag, because a map needs the element's key.
+    void finishElement() {
+        const ModelElement element = std::move(open_.back().element);
+        open_.pop_back();
+        if (open_.empty()) {
+            topLevel_.push_back(element);
+        } else {
+            open_.back().element->setOrAdd(open_.back().property, Value::of(element));
+        }
+    }
+
+    void beginProperty(const xml::Tag& tag) {
+        Position& position = open_.back();
+        position.property = position.element->getMetaClass()->getProperty(tag.name);
+        if (position.property->isReference()) {
+            references_.emplace_back(position, tag.require(u"ref"));
+        }
+    }
+
+    void endProperty(fl::ustring_view text) {
+        const meta::Property property = std::exchange(open_.back().property, {});
+        if (!property->isComposite() && !property->isReference()) {
+            const auto* serializers = meta::PropertySerializerRegistry::getInstance();
+            open_.back().element->setOrAdd(
+                property, serializers->getPropertySerializer(property->getType()).read(text));
+        }
+    }
+
+    void resolveReferences() {
+        for (const auto& [position, written] : references_) {
+            const auto target = byWrittenIdentifier_.find(written);
+            if (target == byWrittenIdentifier_.end()) {
+                refuse("the reference", written, "leads to no element");
+            }
+            position.element->setOrAdd(position.property, Value::of(target->second));
+        }
+    }
+
+    Model model_;
+    bool remap_;
+    std::vector<Position> open_;
+    std::vector<ModelElement> topLevel_;
+    std::map<fl::ustring, ModelElement> byWrittenIdentifier_;
+    std::vector<std::pair<Position, fl::ustring>> references_;
+};
+
+} // namespace
+
+std::vector<ModelElement> XmlParser::parseString(std::string_view document) const {
+    Transaction transaction = model_->beginTransaction();
+    DocumentReader reader(model_, remap_);
+    try {
+        xml::parse(document, reader);
+    } catch (const xml::Error& failure) {
+        reportException(qx0::messages::InvalidDocument(failure.what()));
+    }
+    transaction.commit();
+    return reader.takeTopLevelElements();
+}
+
+std::vector<ModelElement> XmlParser::parseString(fl::ustring_view document) const {
+    return parseString(fl::i18n::to_string(document));
+}
+
+std::vector<ModelElement> XmlParser::parseFile(const fl::filesystem::basic_path& file) const {
+    return parseString(fl::filesystem::File::open(file).readAll());
+}
+
+} // namespace qx::zero::io

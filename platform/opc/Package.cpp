@@ -1,0 +1,243 @@
+#include "opc/Package.hpp"
+
+#include "foundation/Filesystem.hpp"
+#include "opc/XmlPart.hpp"
+
+namespace opc::model {
+namespace {
+
+namespace xml = foundation::xml;
+using interfaces::CompressionType;
+using interfaces::OpenMode;
+
+const PartName contentTypesItem(u"/[Content_Types].xml");
+const PartName relationshipsItem(u"/_rels/.rels");
+
+[[noreturn]] void fail(const char* before, fl::ustring_view name, const char* after = "") {
+    throw Exception(before + (" '" + fl::i18n::to_string(name) + "'") + after);
+}
+
+} // namespace
+
+const ContentType& Part::getContentType() const {
+    return package_->find(name_).second.contentType;
+}
+
+std::unique_ptr<InputStream> Part::getInputStream() const {
+    if (!package_->physical_.has(package_->find(name_).first)) {
+        setContent({});
+    }
+    return package_->physical_.read(name_);
+}
+
+std::unique_ptr<OutputStream> Part::getOutputStream() const {
+    package_->requireWritable();
+    return package_->physical_.write(name_, package_->find(name_).second.info.compression);
+}
+
+void Part::setContent(std::string_view bytes) const {
+    const auto stream = getOutputStream();
+    stream->write(bytes);
+    stream->close();
+}
+
+void Package::open(OpenMode mode) {
+    mode_.reset();
+    parts_.clear();
+    relationshipsByType_.clear();
+    relationshipsById_.clear();
+
+    physical_.open(mode);
+    if (mode != OpenMode::create) {
+        readContentTypes();
+        readRelationships();
+        checkRelationshipTargets();
+    }
+    mode_ = mode;
+}
+
+void Package::close() {
+    if (mode_ && mode_ != OpenMode::read) {
+        checkRelationshipTargets();
+        for (const auto& [name, entry] : parts_) {
+            if (!physical_.has(name)) {
+                getPart(name).setContent({});
+            }
+        }
+        writeContentTypes();
+        writeRelationships();
+        physical_.commit();
+    }
+    mode_.reset();
+}
+
+Part Package::createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info) {
+    requireWritable();
+    if (!name.isValid() || name == relationshipsItem) {
+        fail("a part cannot be named", name.toString());
+    }
+    if (!parts_.try_emplace(name, PartEntry{contentType, info}).second) {
+        fail("it already has a part", name.toString());
+    }
+    return {*this, name};
+}
+
+Part Package::getPart(const PartName& name) {
+    return {*this, find(name).first};
+}
+
+void Package::deletePart(const PartName& name) {
+    requireWritable();
+    physical_.remove(find(name).first);
+    parts_.erase(name);
+}
+
+std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
+    std::vector<Part> parts;
+    for (const auto& [name, entry] : parts_) {
+        if (entry.contentType.toString().starts_with(prefix)) {
+            parts.push_back({*this, name});
+        }
+    }
+    return parts;
+}
+
+void Package::createInternalRelationship(const fl::ustring& type, const URI& target, fl::ustring id) {
+    requireWritable();
+    if (id.empty()) {
+        do {
+            id = fl::i18n::to_ustring("r" + std::to_string(nextId_++));
+        } while (relationshipsById_.contains(id));
+    }
+    addRelationship(type, {std::move(id), target, false});
+}
+
+std::vector<Relationship> Package::getRelationshipsByType(const fl::ustring& type) const {
+    std::vector<Relationship> found;
+    if (const auto ofType = relationshipsByType_.find(type); ofType != relationshipsByType_.end()) {
+        for (const auto& [rank, relationship] : ofType->second) {
+            found.push_back(relationship);
+        }
+    }
+    return found;
+}
+
+void Package::deleteRelationship(const fl::ustring& id) {
+    requireWritable();
+    const auto entry = relationshipsById_.extract(id);
+    if (entry.empty()) {
+        fail("it has no relationship", id);
+    }
+    const auto [ofType, rank] = entry.mapped();
+    ofType->erase(rank);
+}
+
+void Package::requireWritable() const {
+    if (!mode_ || mode_ == OpenMode::read) {
+        throw PackagePermissionDenied("the package is not open for writing");
+    }
+}
+
+std::pair<const PartName, Package::PartEntry>& Package::find(const PartName& name) {
+    const auto found = parts_.find(name);
+    if (found == parts_.end()) {
+        fail("it has no part", name.toString());
+    }
+    return *found;
+}
+
+void Package::addRelationship(const fl::ustring& type, Relationship relationship) {
+    Relationships& ofType = relationshipsByType_[type];
+    if (!relationshipsById_.try_emplace(relationship.getID(), &ofType, nextRank_).second) {
+        fail("the relationship", relationship.getID(), " occurs twice");
+    }
+    ofType.emplace_hint(ofType.end(), nextRank_++, std::move(relationship));
+}
+
+void Package::checkRelationshipTargets() const {
+    for (const auto& [type, ofType] : relationshipsByType_) {
+        for (const auto& [rank, relationship] : ofType) {
+            if (!relationship.external_ && !hasPart(PartName(relationship.getTargetURI()))) {
+                fail("a relationship leads to the missing part", relationship.getTargetURI().toString());
+            }
+        }
+    }
+}
+
+void Package::readContentTypes() {
+    std::map<fl::ustring, fl::ustring> byExtension;
+    std::map<PartName, fl::ustring> byName;
+    readXmlChildren(*physical_.read(contentTypesItem), [&](const xml::Tag& tag) {
+        if (tag.name == u"Default") {
+            byExtension[u'.' + fl::i18n::to_lower_ascii(tag.require(u"Extension"))] =
+                tag.require(u"ContentType");
+        } else if (tag.name == u"Override") {
+            byName[PartName(fl::ustring(tag.require(u"PartName")))] = tag.require(u"ContentType");
+        }
+    });
+
+    const auto contentTypeOf = [&](const PartName& name) {
+        if (const auto own = byName.find(name); own != byName.end()) {
+            return ContentType(std::move(own->second));
+        }
+        const fl::ustring extension = fl::filesystem::detail::extract_extension(name.toString());
+        if (const auto shared = byExtension.find(fl::i18n::to_lower_ascii(extension));
+            shared != byExtension.end()) {
+            return ContentType(shared->second);
+        }
+        fail("the part", name.toString(), " has no content type");
+    };
+    for (const PartName& item : physical_.items()) {
+        if (item != contentTypesItem && item != relationshipsItem) {
+            parts_.emplace_hint(parts_.end(), item, PartEntry{contentTypeOf(item), {}});
+        }
+    }
+}
+
+void Package::readRelationships() {
+    if (!physical_.has(relationshipsItem)) {
+        return;
+    }
+    readXmlChildren(*physical_.read(relationshipsItem), [&](const xml::Tag& tag) {
+        const bool external = tag.find(u"TargetMode") == u"External";
+        fl::ustring target(tag.require(u"Target"));
+        if (!external && !target.starts_with(u'/')) {
+            target.insert(0, u"/");
+        }
+        addRelationship(fl::ustring(tag.require(u"Type")),
+                        {fl::ustring(tag.require(u"Id")), URI(std::move(target)), external});
+    });
+}
+
+void Package::writeContentTypes() {
+    writeXml(*physical_.write(contentTypesItem, CompressionType::normal), [&](xml::Writer& writer) {
+        writer.open(u"Types", {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/content-types"}});
+        writer.leaf(u"Default",
+                    {{u"Extension", u"rels"},
+                     {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
+        for (const auto& [name, entry] : parts_) {
+            writer.leaf(u"Override",
+                        {{u"PartName", name.toString()}, {u"ContentType", entry.contentType.toString()}});
+        }
+    });
+}
+
+void Package::writeRelationships() {
+    writeXml(*physical_.write(relationshipsItem, CompressionType::normal), [&](xml::Writer& writer) {
+        writer.open(u"Relationships",
+                    {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/relationships"}});
+        for (const auto& [type, ofType] : relationshipsByType_) {
+            for (const auto& [rank, relationship] : ofType) {
+                xml::Writer::Attributes attributes{{u"Id", relationship.getID()},
+                                                   {u"Type", type},
+                                                   {u"Target", relationship.getTargetURI().toString()}};
+                if (relationship.external_) {
+                    attributes.push_back({u"TargetMode", u"External"});
+                }
+                writer.leaf(u"Relationship", attributes);
+            }
+        }
+    });
+}
+
+} // namespace opc::model

@@ -1,0 +1,114 @@
+// An Open Packaging Conventions package (ECMA-376 Part 2): typed parts and package-level relationships.
+//
+//     /[Content_Types].xml   the content type of every part
+//     /_rels/.rels           the relationships
+//
+// Both are read at `open` and written at `close`. A package that is released without `close` changes nothing.
+#pragma once
+
+#include "opc/Exception.hpp"
+#include "opc/PhysicalPackage.hpp"
+
+#include <map>
+#include <optional>
+
+namespace opc::model {
+
+class Package;
+
+struct StandardPartInfo {
+    interfaces::CompressionType compression = interfaces::CompressionType::normal;
+};
+
+/// A handle to a part, valid while its package lives.
+class Part {
+public:
+    const PartName& getName() const { return name_; }
+    const ContentType& getContentType() const;
+
+    std::unique_ptr<InputStream> getInputStream() const;
+
+    /// What is written replaces the whole content, once the stream is closed.
+    std::unique_ptr<OutputStream> getOutputStream() const;
+
+    void setContent(std::string_view bytes) const;
+
+private:
+    friend class Package;
+    Part(Package& package, PartName name) : package_(&package), name_(std::move(name)) {}
+
+    Package* package_;
+    PartName name_;
+};
+
+class Relationship {
+public:
+    const fl::ustring& getID() const { return id_; }
+    const URI& getTargetURI() const { return target_; }
+
+private:
+    friend class Package;
+    Relationship(fl::ustring id, URI target, bool external)
+        : id_(std::move(id)), target_(std::move(target)), external_(external) {}
+
+    fl::ustring id_;
+    URI target_;
+    bool external_;
+};
+
+class Package {
+public:
+    explicit Package(interfaces::IPhysicalPackage& physical) : physical_(physical) {}
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    void open(interfaces::OpenMode mode);
+
+    /// Writes the package out, unless it was opened for reading.
+    void close();
+
+    Part createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info = {});
+    bool hasPart(const PartName& name) const { return parts_.contains(name); }
+    Part getPart(const PartName& name);
+    void deletePart(const PartName& name);
+
+    /// The parts whose content type begins with `prefix`.
+    std::vector<Part> getPartsByContentType(fl::ustring_view prefix);
+
+    /// With an empty `id` the package chooses one.
+    void createInternalRelationship(const fl::ustring& type, const URI& target, fl::ustring id = {});
+
+    /// In the order in which they were made.
+    std::vector<Relationship> getRelationshipsByType(const fl::ustring& type) const;
+    void deleteRelationship(const fl::ustring& id);
+
+private:
+    friend class Part;
+
+    struct PartEntry {
+        ContentType contentType;
+        StandardPartInfo info;
+    };
+
+    /// Those of one type, by their rank among all that the package has held.
+    using Relationships = std::map<std::size_t, Relationship>;
+
+    void requireWritable() const;
+    std::pair<const PartName, PartEntry>& find(const PartName& name);
+    void addRelationship(const fl::ustring& type, Relationship relationship);
+    void checkRelationshipTargets() const;
+    void readContentTypes();
+    void readRelationships();
+    void writeContentTypes();
+    void writeRelationships();
+
+    interfaces::IPhysicalPackage& physical_;
+    std::optional<interfaces::OpenMode> mode_;
+    std::map<PartName, PartEntry> parts_;
+    std::map<fl::ustring, Relationships> relationshipsByType_;
+    std::map<fl::ustring, std::pair<Relationships*, std::size_t>> relationshipsById_;
+    std::size_t nextRank_ = 0;
+    std::size_t nextId_ = 1;
+};
+
+} // namespace opc::model

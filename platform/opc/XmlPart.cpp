@@ -1,0 +1,41 @@
+#include "opc/XmlPart.hpp"
+
+#include "opc/Exception.hpp"
+
+namespace opc {
+
+namespace xml = foundation::xml;
+
+void readXml(InputStream& stream, xml::Handler& handler) {
+    try {
+        xml::parse(StreamHelper::readDocument(stream), handler);
+    } catch (const xml::Error& failure) {
+        throw Exception(std::string("an XML part is malformed (") + failure.what() + ")");
+    }
+}
+
+void readXmlChildren(InputStream& stream, const std::function<void(const xml::Tag&)>& onChild) {
+    struct Children final : xml::Handler {
+        void startElement(const xml::Tag& tag) override {
+            if (tag.depth == 1) {
+                visit(tag);
+            }
+        }
+        std::function<void(const xml::Tag&)> visit;
+    } children;
+    children.visit = onChild;
+    readXml(stream, children);
+}
+
+void writeXml(OutputStream& stream, const std::function<void(xml::Writer&)>& compose) {
+    xml::Writer writer;
+    try {
+        compose(writer);
+    } catch (const xml::Error& failure) {
+        throw Exception(std::string("XML cannot hold the text '") + failure.what() + "'");
+    }
+    stream.write(writer.finish());
+    stream.close();
+}
+
+} // namespace opc

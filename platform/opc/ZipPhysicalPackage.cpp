@@ -1,0 +1,208 @@
+#include "opc/ZipPhysicalPackage.hpp"
+
+#include "opc/Exception.hpp"
+#include "opc/ZipArchive.hpp"
+
+#include <map>
+#include <optional>
+
+namespace opc::zippackage {
+namespace {
+
+namespace fs = fl::filesystem;
+using interfaces::OpenMode;
+using model::PartName;
+
+template <class Action>
+auto translatingFailures(Action action) {
+    try {
+        return action();
+    } catch (const fs::AccessDenied& failure) {
+        throw model::PackagePermissionDenied(failure.reason());
+    } catch (const fs::filesystem_error& failure) {
+        throw Exception(failure.reason());
+    }
+}
+
+class SpooledBytes final : public InputStream {
+public:
+    SpooledBytes(const fs::File& spool, std::uint64_t begin, std::uint64_t end)
+        : spool_(spool), next_(begin), end_(end) {}
+
+    std::size_t read(std::span<char> buffer) override {
+        buffer = buffer.first(std::min(buffer.size(), end_ - next_));
+        const std::size_t count = translatingFailures([&] { return spool_.readAt(next_, buffer); });
+        next_ += count;
+        return count;
+    }
+
+private:
+    const fs::File& spool_;
+    std::uint64_t next_;
+    std::uint64_t end_;
+};
+
+/// The stored bytes of everything written since the package was opened, one entry after another.
+struct Spool {
+    explicit Spool(const fs::basic_path& package) : file(fs::File::createScratch(package)) {}
+
+    void append(std::string_view bytes) {
+        translatingFailures([&] { file.writeAt(size, bytes); });
+        size += bytes.size();
+    }
+
+    fs::File file;
+    std::uint64_t size = 0;
+    Deflater deflater{[this](std::string_view bytes) { append(bytes); }};
+    bool inUse = false;
+};
+
+} // namespace
+
+struct ZipPhysicalPackage::Storage {
+    Storage(const fs::basic_path& file, OpenMode mode) : path(file) {
+        if (mode != OpenMode::create) {
+            load();
+        }
+        if (mode == OpenMode::readWrite) {
+            // Renaming a file into place would replace a link, and would not notice a read-only file.
+            path = fs::canonical(path);
+            if ((fs::status(path).permissions & fs::file_status::owner_write) == 0) {
+                throw model::PackagePermissionDenied("the package is read-only");
+            }
+        }
+        if (mode != OpenMode::read) {
+            spool.emplace(path);
+        }
+    }
+
+    void load() {
+        for (ZipEntry& entry : original.emplace(fs::File::open(path)).entries()) {
+            PartName item(u'/' + fl::i18n::to_ustring_lossy(entry.name));
+            if (const auto [place, isNew] = entries.try_emplace(std::move(item), std::move(entry)); !isNew) {
+                throw Exception("the entry '" + place->second.name + "' occurs twice");
+            }
+        }
+    }
+
+    void requireWritable() const {
+        if (!spool) {
+            throw model::PackagePermissionDenied("the package is open for reading only");
+        }
+    }
+
+    fs::basic_path path;
+    std::optional<ZipArchive> original;
+    std::optional<Spool> spool;
+    std::map<PartName, ZipEntry> entries;
+};
+
+class ZipPhysicalPackage::EntryWriter final : public OutputStream {
+public:
+    EntryWriter(Storage& storage, PartName item, interfaces::CompressionType compression)
+        : entries_(storage.entries), spool_(*storage.spool), item_(std::move(item)), begin_(spool_.size) {
+        if (spool_.inUse) {
+            throw Exception("another part is still being written");
+        }
+        spool_.deflater.begin(static_cast<int>(compression));
+        spool_.inUse = true;
+    }
+
+    ~EntryWriter() override {
+        if (isOpen_) {
+            spool_.inUse = false;
+        }
+    }
+
+    void write(std::string_view bytes) override { deflater().add(bytes); }
+
+    void close() override {
+        const ContentInfo content = deflater().finish();
+        const auto openStored = [&file = spool_.file, begin = begin_, end = spool_.size] {
+            return std::make_unique<SpooledBytes>(file, begin, end);
+        };
+        entries_.insert_or_assign(item_, ZipEntry{fl::i18n::to_string(item_.toString().substr(1)), content,
+                                                  std::time(nullptr), openStored});
+        isOpen_ = spool_.inUse = false;
+    }
+
+private:
+    Deflater& deflater() const {
+        if (!isOpen_) {
+            throw Exception("the part's stream has been closed");
+        }
+        return spool_.deflater;
+    }
+
+    std::map<PartName, ZipEntry>& entries_;
+    Spool& spool_;
+    PartName item_;
+    std::uint64_t begin_;
+    bool isOpen_ = true;
+};
+
+ZipPhysicalPackage::ZipPhysicalPackage(fl::ustring path, bool mustExist)
+    : path_(std::move(path)), mustExist_(mustExist) {}
+
+ZipPhysicalPackage::~ZipPhysicalPackage() = default;
+
+ZipPhysicalPackage::Storage& ZipPhysicalPackage::storage() const {
+    if (!storage_) {
+        throw Exception("the package is not open");
+    }
+    return *storage_;
+}
+
+void ZipPhysicalPackage::open(OpenMode mode) {
+    if (mustExist_ && mode == OpenMode::create) {
+        throw Exception("an existing package cannot be opened as a new one");
+    }
+    storage_ = translatingFailures([&] { return std::make_unique<Storage>(path_, mode); });
+}
+
+std::vector<PartName> ZipPhysicalPackage::items() const {
+    std::vector<PartName> items;
+    for (const auto& [item, entry] : storage().entries) {
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool ZipPhysicalPackage::has(const PartName& item) const {
+    return storage().entries.contains(item);
+}
+
+std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) const {
+    const auto found = storage().entries.find(item);
+    if (found == storage().entries.end()) {
+        throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
+    }
+    const ZipEntry& entry = found->second;
+    return openContent(entry.openStored(), entry.content, entry.name);
+}
+
+std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,
+                                                        interfaces::CompressionType compression) {
+    storage().requireWritable();
+    return std::make_unique<EntryWriter>(storage(), item, compression);
+}
+
+void ZipPhysicalPackage::remove(const PartName& item) {
+    storage().requireWritable();
+    storage().entries.erase(item);
+}
+
+void ZipPhysicalPackage::commit() {
+    storage().requireWritable();
+    std::vector<const ZipEntry*> entries;
+    for (const auto& [item, entry] : storage().entries) {
+        entries.push_back(&entry);
+    }
+    translatingFailures([&] {
+        fs::AtomicFile next(storage().path);
+        ZipArchive::write(entries, next.file());
+        next.commit(fs::AtomicFile::Durability::survivesMachine);
+    });
+}
+
+} // namespace opc::zippackage

@@ -1,0 +1,47 @@
+#include "services/FileNameUtils.hpp"
+
+#include "foundation/File.hpp"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <unistd.h>
+
+namespace fs = fl::filesystem;
+
+bool zvsFileNameUtils::FileIsWritable(const fl::ustring& file) {
+    const fs::basic_path path(file);
+    return (fs::status(path).permissions & fs::file_status::owner_write) != 0 &&
+           ::access(path.narrow().c_str(), W_OK) == 0;
+}
+
+void zvsFileNameUtils::NotifyPathManager(const std::vector<fl::ustring>& files) {
+    if (standin::pathManager()) {
+        standin::pathManager()(files);
+    }
+}
+
+fl::ustring zvsFileNameUtils::ResolveFile(const fl::ustring& file, const fl::ustring& extension) {
+    const fs::basic_path path = file.ends_with(extension) ? file : file + extension;
+    return (file.starts_with(fs::upath_constant::PATHNAME_SEPARATOR) ? path : fs::current_path() / path)
+        .text();
+}
+
+fl::ustring zvu::crypto::getFileChecksum(const fl::ustring& file) {
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    fs::File::open(file).forEachChunk(
+        [&](std::string_view chunk) { XXH3_128bits_update(&state, chunk.data(), chunk.size()); });
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+
+    char text[2 * sizeof hash + 1];
+    std::snprintf(text, sizeof text, "%016" PRIx64 "%016" PRIx64, hash.high64, hash.low64);
+    return fl::i18n::to_ustring(text);
+}
+
+std::function<void(const std::vector<fl::ustring>&)>& standin::pathManager() {
+    static std::function<void(const std::vector<fl::ustring>&)> listener;
+    return listener;
+}

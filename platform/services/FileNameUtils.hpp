@@ -1,0 +1,33 @@
+// The host's utilities for files by name.
+#pragma once
+
+#include "foundation/Text.hpp"
+
+#include <functional>
+
+namespace zvsFileNameUtils {
+
+/// False without the owner-write bit, also for root, whom the kernel would let through.
+bool FileIsWritable(const fl::ustring& file);
+
+/// Tells the host that these files may have changed.
+void NotifyPathManager(const std::vector<fl::ustring>& files);
+
+/// The absolute path of `file`, with `extension` appended unless it ends in it.
+fl::ustring ResolveFile(const fl::ustring& file, const fl::ustring& extension);
+
+} // namespace zvsFileNameUtils
+
+namespace zvu::crypto {
+
+/// XXH3-128 as hexadecimal text: it tells files apart at the speed at which they can be read.
+fl::ustring getFileChecksum(const fl::ustring& file);
+
+} // namespace zvu::crypto
+
+namespace standin {
+
+/// The stand-in keeps no search path, so it only passes notifications on to this, when it is set.
+std::function<void(const std::vector<fl::ustring>& files)>& pathManager();
+
+} // namespace standin
