@@ -1,0 +1,61 @@
+#include "model/Elements.hpp"
+#include "model/InfoFile.hpp"
+#include "model/Messages.hpp"
+#include "modelling/Xml.hpp"
+
+namespace zvcache {
+namespace {
+
+namespace fs = fl::filesystem;
+using foundation::core::except::raise;
+
+/// Empty for a file that is damaged or holds something else.
+FileAttributes readAttributes(const qx::zero::Model& model, const fl::ustring& file) {
+    qx::zero::io::XmlParser parser;
+    parser.setTargetModel(model);
+    parser.setShouldRemapUuids(true);
+    try {
+        const auto elements = parser.parseFile(file);
+        return elements.empty() ? FileAttributes() : elementCast<FileAttributes>(elements.front());
+    } catch (const foundation::core::except::IException&) {
+        return {};
+    }
+}
+
+} // namespace
+
+void FileAttributesHelper::Impl::initialize(const fl::ustring& anchorDir) {
+    setAnchorDir(anchorDir);
+    setInfoFileName(constructInfoFileName());
+    setInfoFileExists(fs::exists(getInfoFileName()));
+    load();
+}
+
+void FileAttributesHelper::Impl::save() {
+    try {
+        // Only this one level: a build folder that has gone must not come back empty, yet stamped.
+        if (hasAttributes()) {
+            fs::create_directory(fs::basic_path(getAnchorDir()) / internalFolderName);
+        }
+        qx::zero::io::XmlSerializer().serialize(
+            getAttributes(), qx::zero::io::SerializationOutput::forFile(getInfoFileName()));
+        setInfoFileExists(true);
+    } catch (const std::exception&) {
+        raise(Zorvel::cache::errorWritingInfoFile(getInfoFileName()));
+    }
+}
+
+void FileAttributesHelper::Impl::load() {
+    const FileAttributes attributes = getInfoFileExists() ? readAttributes(getModel(), getInfoFileName())
+                                                          : FileAttributes::create(getModel());
+    if (!attributes) {
+        raise(Zorvel::cache::invalidInfoFile(getInfoFileName()));
+    }
+    setAttributes(attributes);
+}
+
+fl::ustring FileAttributesHelper::Impl::constructInfoFileName() const {
+    return (fs::basic_path(getAnchorDir()) / internalFolderName / infoFileBaseName).text();
+}
+
+} // namespace zvcache
