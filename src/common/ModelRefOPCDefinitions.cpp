@@ -1,0 +1,70 @@
+#include "common/ModelRefOPCDefinitions.hpp"
+
+#include "common/HostCall.hpp"
+#include "common/Messages.hpp"
+#include "common/ModelRefOPCPackage.hpp"
+#include "common/PackageNames.hpp"
+#include "foundation/FileStream.hpp"
+
+namespace mdlref {
+
+ModelRefOPCPartDefinition::ModelRefOPCPartDefinition(zvsvString sourceFile, zvsvString partName,
+                                                     zvsvString typeName, zvsvString extension,
+                                                     std::vector<zvsvString> parameters)
+    : source(std::move(sourceFile)), dest(std::move(partName)), type(std::move(typeName)),
+      purpose(std::move(extension)), properties(std::move(parameters)) {}
+
+ModelRefOPCPartDefinition::~ModelRefOPCPartDefinition() = default;
+
+opc::model::Part ModelRefOPCPartDefinition::createEmptyPart(ModelRefOPCPackage& package,
+                                                            const zvsvString& category) const {
+    // An extension can hold any character, and a content type cannot: a ";" would start a parameter.
+    const zvsvString extension = opc::model::URI::encodeComponent(purpose, u"+");
+    return package.createPart(opc::model::PartName(storedName),
+                              opc::model::ContentType(getContentType(type, extension, properties, category)));
+}
+
+void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category) const {
+    writePart(createEmptyPart(package, category));
+}
+
+void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category,
+                                           const Bytes& key, const Bytes& initializationVector) const {
+    const opc::model::Part part = createEmptyPart(package, category);
+    writePart(part, part.getContentType(), key, initializationVector);
+}
+
+void ModelRefOPCPartDefinition::writePart(const opc::model::Part& part) const {
+    fl::filesystem::basic_ifstream file(source);
+    const auto content = part.getOutputStream();
+    opc::StreamHelper::copyStreamToStream(file, *content);
+    if (!file.is_open() || file.bad()) {
+        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(source));
+    }
+    content->close();
+}
+
+zvsvString ModelRefOPCPartDefinition::getPartContentHash(const ModelRefOPCHelper& helper) const {
+    return helper.getSaltedHashForFile(source);
+}
+
+ModelRefOPCRelationshipDefinition::ModelRefOPCRelationshipDefinition(zvsvString partName,
+                                                                     const zvsvString& year,
+                                                                     const zvsvString& relationshipName,
+                                                                     const zvsvString& category)
+    : dest(std::move(partName)), relationshipType(getRelationshipType(relationshipName, year, category)),
+      name(relationshipName) {}
+
+ModelRefOPCRelationshipDefinition::~ModelRefOPCRelationshipDefinition() = default;
+
+void ModelRefOPCRelationshipDefinition::createRelationship(ModelRefOPCPackage& package) const {
+    package.createInternalRelationship(relationshipType, opc::model::URI(dest));
+}
+
+ZVCacheOPCRelationshipDefinition::ZVCacheOPCRelationshipDefinition(zvsvString partName,
+                                                                   const zvsvString& year,
+                                                                   const zvsvString& relationshipName)
+    : ModelRefOPCRelationshipDefinition(std::move(partName), year, relationshipName,
+                                        getPackagedZvsvString()) {}
+
+} // namespace mdlref

@@ -1,0 +1,244 @@
+#include "common/ModelRefOPCPackage.hpp"
+
+#include "common/Log.hpp"
+#include "common/PackageFile.hpp"
+#include "common/PackageNames.hpp"
+#include "common/Relationship.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
+
+#include <algorithm>
+
+namespace mdlref {
+namespace {
+
+using opc::interfaces::CompressionType;
+using opc::interfaces::OpenMode;
+using opc::model::URI;
+
+constexpr zvcache::Logger logger("Zorvel::zvcache::opcPackage");
+
+fl::ustring withCounter(fl::ustring name, std::uint32_t counter) {
+    return name.insert(name.rfind(URI::getDot()), u'_' + fl::i18n::to_ustring(std::to_string(counter)));
+}
+
+/// Whether `name` is `base`, or `base` with a counter.
+bool derivesFrom(fl::ustring name, const fl::ustring& base) {
+    const std::size_t begin = base.rfind(URI::getDot());
+    if (name.size() > base.size() && name[begin] == u'_') {
+        name.erase(begin, name.find_first_not_of(u"0123456789", begin + 1) - begin);
+    }
+    return name == base;
+}
+
+} // namespace
+
+ModelRefOPCPackage::ModelRefOPCPackage(opc::interfaces::IPhysicalPackage& physical, zvsvString fileName,
+                                       std::unique_ptr<ExceptionThrower> exceptionThrower,
+                                       const ModelRefOPCHelper& helper)
+    : package_(std::make_unique<opc::model::Package>(physical)), fileName_(std::move(fileName)),
+      modelName_(getModelNameFromFileName(fileName_)), helper_(helper),
+      exceptionThrower_(std::move(exceptionThrower)) {}
+
+ModelRefOPCPackage::ModelRefOPCPackage(opc::interfaces::IPhysicalPackage& physical, zvsvString fileName,
+                                       const ModelRefOPCHelper& helper)
+    : ModelRefOPCPackage(physical, std::move(fileName), std::make_unique<ZVCacheExceptionThrower>(), helper) {
+}
+
+zvsvString ModelRefOPCPackage::getPurpose() const {
+    return getPackagedZvsvString();
+}
+
+zvsvString ModelRefOPCPackage::getTempFileExtension() const {
+    return getPackagedTempFileExtension();
+}
+
+void ModelRefOPCPackage::open(OpenMode mode) {
+    package_->open(mode);
+    openMode_ = mode;
+    tablesChanged_ = false;
+    partChecksums_.reset();
+    partAttributes_ = {};
+    extraOpenActions(mode);
+}
+
+void ModelRefOPCPackage::close() {
+    extraCloseActions();
+    if (tablesChanged_) {
+        writeBackSignaturePart();
+        writeBackPartAttributes();
+    }
+    package_->close();
+}
+
+void ModelRefOPCPackage::require(bool isSound) const {
+    if (!isSound) {
+        exceptionThrower_->throwChangedOrCorrupted(fileName_);
+    }
+}
+
+opc::model::Part ModelRefOPCPackage::getTargetPart(const opc::model::Relationship& relationship) const {
+    return getPart(PartName(getPartNameFromRelationship(relationship)));
+}
+
+std::vector<opc::model::Relationship>
+ModelRefOPCPackage::getRelationshipsByType(const fl::ustring& type) const {
+    return package_->getRelationshipsByType(type);
+}
+
+bool ModelRefOPCPackage::hasRelationship(const zvsvString& name, const zvsvString& year) const {
+    return !getRelationshipsByType(getRelationshipType(name, year, getPurpose())).empty();
+}
+
+void ModelRefOPCPackage::checkRelationshipIsComplete(const zvsvString& name, const zvsvString& year) const {
+    std::set<PartName> targets;
+    for (const auto& relationship : getRelationshipsByType(getRelationshipType(name, year, getPurpose()))) {
+        targets.emplace(relationship.getTargetURI());
+    }
+    for (const Part& part : package_->getPartsByContentType(getContentType(name, {}, getPurpose()) + u'+')) {
+        require(targets.contains(part.getName()));
+    }
+}
+
+void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& year,
+                                     const PartVisitor& visit) const {
+    try {
+        const auto relationships = getRelationshipsByType(getRelationshipType(name, year, getPurpose()));
+        require(!relationships.empty());
+        checkRelationshipIsComplete(name, year);
+        for (const auto& relationship : relationships) {
+            visit(getTargetPart(relationship));
+        }
+    } catch (const opc::Exception& failure) {
+        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, failure);
+    }
+}
+
+fl::filesystem::basic_path ModelRefOPCPackage::mapPart(const Part& part, const zvsvString& folder,
+                                                       const zvsvString& name, const PartMapper& map) const {
+    const fl::ustring& storedName = part.getName().toString();
+    const fl::ustring requestedName = getOrigPartName(storedName);
+    // No signature covers names. A damaged one shows in that the two no longer fit each other.
+    require(derivesFrom(storedName, encodePartName(requestedName)));
+    const std::optional<Path> file = map(requestedName, folder, name);
+    require(file.has_value());
+    return file.value();
+}
+
+std::vector<fl::ustring> ModelRefOPCPackage::getListOfPartsInRelationship(const zvsvString& name,
+                                                                          const zvsvString& year,
+                                                                          const PartMapper& map) const {
+    std::vector<fl::ustring> files;
+    forEachPart(name, year, [&](const Part& part) { files.push_back(mapPart(part, {}, name, map).text()); });
+    return files;
+}
+
+fl::ustring ModelRefOPCPackage::encodePartName(const zvsvString& requestedName) const {
+    const bool keepsBackslashes = zvcache::getPlatformString(false) == u"win64";
+    fl::ustring name;
+    for (std::size_t i = 0; i < requestedName.size(); ++i) {
+        const char16_t unit = requestedName[i];
+        name += unit == u'%' || (unit == u'\\' && !keepsBackslashes) ? u'_' : unit;
+        // ECMA-376 lets no segment end in a dot.
+        if (unit == URI::getDot() && (i + 1 == requestedName.size() || requestedName[i + 1] == u'/')) {
+            name += u'_';
+        }
+    }
+    name = URI::encodeComponent(name, u"/+@");
+    return name.find(URI::getDot()) == fl::ustring::npos ? name + getTempFileExtension() : name;
+}
+
+fl::ustring ModelRefOPCPackage::makeUniquePartName(const zvsvString& requestedName) const {
+    const fl::ustring base = encodePartName(requestedName);
+    fl::ustring candidate = base;
+    for (std::uint32_t counter = 1; package_->hasPart(PartName(candidate)); ++counter) {
+        candidate = withCounter(base, counter);
+    }
+    return candidate;
+}
+
+void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record) {
+    const fl::ustring& release = record->getRelease();
+    const fl::ustring& platform = record->getPlatform();
+    for (const fl::ustring& key : record->getRelationships()) {
+        const Relationship& kind = getRelationship(key);
+        const fl::ustring name = kind.getRelationshipName(release, platform);
+        const std::vector<zvsvString> properties = kind.getPartProperties(release, platform);
+        for (const FileData& file : kind.getCollectedFiles()) {
+            ZVCacheOPCPartDefinition part(file.sourcePath, kind.getDestination(release, platform, file), name,
+                                          Relationship::getExtension(file.sourcePath), properties);
+            logger.log(zvcache::logSeverity, "part: ", part.dest);
+            addPart(part);
+            logger.log(zvcache::logSeverity, "uniquePart: ", part.storedName);
+            addRelationship(ZVCacheOPCRelationshipDefinition(part.storedName, kind.getReleaseYear(), name));
+        }
+    }
+}
+
+void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition) {
+    addPart(definition, [&] { definition.createPart(*this, getPurpose()); });
+}
+
+void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition, const Bytes& key,
+                                 const Bytes& initializationVector) {
+    addPart(definition, [&] { definition.createPart(*this, getPurpose(), key, initializationVector); });
+}
+
+void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition, const std::function<void()>& create) {
+    if (definition.storedName.empty()) {
+        definition.storedName = makeUniquePartName(definition.dest);
+    }
+    create();
+    tablesChanged_ = true;
+    recordHashForPart(definition);
+    recordPartAttributes(definition);
+}
+
+void ModelRefOPCPackage::addRelationship(const ModelRefOPCRelationshipDefinition& definition) {
+    definition.createRelationship(*this);
+    extraAddRelationshipActions(definition);
+}
+
+void ModelRefOPCPackage::deletePart(const PartName& name) {
+    // First, because loading checks the names against the parts that are there.
+    cachePartAttributes();
+    package_->deletePart(name);
+    tablesChanged_ = true;
+    removeChecksumForPart(name);
+    removePartAttributes(name);
+}
+
+void ModelRefOPCPackage::deleteRelationship(const fl::ustring& id, const zvsvString& name,
+                                            const zvsvString& year) {
+    package_->deleteRelationship(id);
+    extraDeleteRelationshipActions(id, name, year);
+}
+
+opc::model::Part ModelRefOPCPackage::createPart(const PartName& name,
+                                                const opc::model::ContentType& contentType) {
+    return package_->createPart(name, contentType, {CompressionType::normal});
+}
+
+void ModelRefOPCPackage::createInternalRelationship(const fl::ustring& type, const URI& target) {
+    package_->createInternalRelationship(type, target);
+}
+
+void ModelRefOPCPackage::deleteInternalPart(const fl::ustring& relationshipType) {
+    if (openMode_ != OpenMode::readWrite) {
+        return;
+    }
+    for (const auto& relationship : getRelationshipsByType(relationshipType)) {
+        const Part part = getTargetPart(relationship);
+        package_->deleteRelationship(relationship.getID());
+        package_->deletePart(part.getName());
+    }
+}
+
+opc::model::Part ModelRefOPCPackage::createTablePart(const PartName& name,
+                                                     const opc::model::ContentType& contentType,
+                                                     const fl::ustring& type) {
+    Part part = package_->createPart(name, contentType, {CompressionType::fast});
+    createInternalRelationship(type, name.getURI());
+    return part;
+}
+
+} // namespace mdlref

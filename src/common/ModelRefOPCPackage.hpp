@@ -1,0 +1,152 @@
+// One opening of a model package. On top of the OPC container it keeps two tables, each in a part:
+//
+//     /info/partSignatures.xml    a salted digest of the file behind every part
+//     /info/partInformation.xml   the requested name of every part that is stored under another
+//
+// Both are loaded on first use, and written back by `close` when parts were added or deleted.
+#pragma once
+
+#include "common/ExceptionThrower.hpp"
+#include "common/ModelRefOPCDefinitions.hpp"
+#include "foundation/Filesystem.hpp"
+#include "model/Elements.hpp"
+#include "services/Switches.hpp"
+
+/// Below 1, extracted files are not checked against their signatures.
+extern ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks;
+
+namespace mdlref {
+
+class ModelRefOPCPackage {
+public:
+    using Bytes = ModelRefOPCPartDefinition::Bytes;
+    using Part = opc::model::Part;
+    using PartName = opc::model::PartName;
+    using Path = fl::filesystem::basic_path;
+
+    /// Gives the file of a part. A name for which it has none makes the package changed or corrupted.
+    using PartMapper = std::function<std::optional<Path>(
+        const fl::ustring& requestedName, const zvsvString& folder, const zvsvString& relationshipName)>;
+
+    /// The physical package and the helper must outlive this object.
+    ModelRefOPCPackage(opc::interfaces::IPhysicalPackage& physical, zvsvString fileName,
+                       std::unique_ptr<ExceptionThrower> exceptionThrower, const ModelRefOPCHelper& helper);
+    ModelRefOPCPackage(opc::interfaces::IPhysicalPackage& physical, zvsvString fileName,
+                       const ModelRefOPCHelper& helper);
+
+    /// Does not close: a package that is only released stays as it was on disk.
+    virtual ~ModelRefOPCPackage() = default;
+
+    void open(opc::interfaces::OpenMode mode);
+    void close();
+
+    opc::model::Package* getOPCPackagePtr() const { return package_.get(); }
+    const zvsvString& getModelName() const { return modelName_; }
+
+    Part getPart(const PartName& name) const { return package_->getPart(name); }
+    Part getTargetPart(const opc::model::Relationship& relationship) const;
+    std::vector<opc::model::Relationship> getRelationshipsByType(const fl::ustring& type) const;
+    bool hasRelationship(const zvsvString& name, const zvsvString& year) const;
+
+    /// The files of the relationship's parts, as `map` gives them for an empty folder.
+    std::vector<fl::ustring> getListOfPartsInRelationship(const zvsvString& name, const zvsvString& year,
+                                                          const PartMapper& map) const;
+
+    /// A legal part name that is close to the requested one and not yet taken.
+    fl::ustring makeUniquePartName(const zvsvString& requestedName) const;
+
+    /// Adds the files that the record's relationship kinds have collected.
+    void addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record);
+
+    void addPart(ModelRefOPCPartDefinition& definition);
+    void addPart(ModelRefOPCPartDefinition& definition, const Bytes& key, const Bytes& initializationVector);
+    void addRelationship(const ModelRefOPCRelationshipDefinition& definition);
+    void deletePart(const PartName& name);
+    void deleteRelationship(const fl::ustring& id, const zvsvString& name, const zvsvString& year);
+
+    // For info parts, which are in neither table.
+    Part createPart(const PartName& name, const opc::model::ContentType& contentType);
+    void createInternalRelationship(const fl::ustring& type, const opc::model::URI& target);
+    void deleteInternalPart(const fl::ustring& relationshipType);
+
+    // Signatures, in PartSignatures.cpp.
+    void cachePartChecksums() const;
+    void recordHashForPart(const ModelRefOPCPartDefinition& definition) const;
+    void removeChecksumForPart(const PartName& name) const;
+    void writeBackSignaturePart();
+
+    /// Empty for a part without a signature.
+    zvsvString getStoredChecksumForPart(const Part& part) const;
+
+    /// The same text for the same part names and contents, whichever package holds them.
+    fl::ustring getSharedUtilsSignature(const zvsvString& name, const zvsvString& year) const;
+
+    // Requested names, in PartInformation.cpp.
+    void cachePartAttributes() const;
+    void recordPartAttributes(const ModelRefOPCPartDefinition& definition) const;
+    void removePartAttributes(const PartName& name) const;
+    fl::ustring getOrigPartName(const fl::ustring& storedName) const;
+    void writeBackPartAttributes();
+
+    // Extraction, in PartExtraction.cpp. A file that is not whole and sound is never left behind.
+    bool extractionRequired(const Part& part, const Path& target) const;
+    void setupForPartExtraction(const Path& target) const;
+    void extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const;
+    void checkExtractedPartConsistency(const Part& part, const zvsvString& file) const;
+
+    /// Always writes the file, and takes a part without a signature as it is, as older packages have them.
+    void extractAndVerifyPart(const Part& part, const zvsvString& file, bool notify = true) const;
+
+    /// Leaves a file alone that matches the part's signature.
+    virtual void checkAndExtractPart(const zvsvString& relationshipName, const zvsvString& year,
+                                     const Part& part, const Path& target, bool notify) const;
+    void checkAndExtractPart(const zvsvString& relationshipName, const zvsvString& year, const Part& part,
+                             const Path& target) const;
+
+    void writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
+                                       const zvsvString& year, const PartMapper& map) const;
+
+    /// Reports a part that says it belongs to the relationship, but that the relationship does not lead to.
+    /// Damage to the table of relationships would otherwise just make files go missing.
+    void checkRelationshipIsComplete(const zvsvString& name, const zvsvString& year) const;
+
+    virtual zvsvString getPurpose() const;
+    virtual zvsvString getTempFileExtension() const;
+
+protected:
+    virtual void extraOpenActions(opc::interfaces::OpenMode /*mode*/) {}
+    virtual void extraCloseActions() {}
+    virtual void extraAddRelationshipActions(const ModelRefOPCRelationshipDefinition& /*definition*/) {}
+    virtual void extraDeleteRelationshipActions(const fl::ustring& /*id*/, const zvsvString& /*name*/,
+                                                const zvsvString& /*year*/) {}
+
+private:
+    using PartVisitor = std::function<void(const Part& part)>;
+
+    /// Reports the package as changed or corrupted unless the condition holds.
+    void require(bool isSound) const;
+
+    /// The relationship must be there. Failures of the container are reported as damage.
+    void forEachPart(const zvsvString& name, const zvsvString& year, const PartVisitor& visit) const;
+    Path mapPart(const Part& part, const zvsvString& folder, const zvsvString& name,
+                 const PartMapper& map) const;
+
+    fl::ustring encodePartName(const zvsvString& requestedName) const;
+    void addPart(ModelRefOPCPartDefinition& definition, const std::function<void()>& create);
+    Part createTablePart(const PartName& name, const opc::model::ContentType& contentType,
+                         const fl::ustring& type);
+
+    std::unique_ptr<opc::model::Package> package_;
+    zvsvString fileName_;
+    zvsvString modelName_;
+    const ModelRefOPCHelper& helper_;
+    std::unique_ptr<ExceptionThrower> exceptionThrower_;
+    opc::interfaces::OpenMode openMode_ = opc::interfaces::OpenMode::create;
+    bool tablesChanged_ = false;
+
+    // Copies of what the package holds, which is why const operations may fill them.
+    mutable std::optional<std::map<PartName, zvsvString>> partChecksums_;
+    mutable zvcache::PartAttributes partAttributes_;
+};
+
+} // namespace mdlref

@@ -1,0 +1,128 @@
+#include "common/ModelRefOPCPackage.hpp"
+#include "foundation/FileStream.hpp"
+#include "services/FileNameUtils.hpp"
+
+namespace {
+
+namespace fs = fl::filesystem;
+
+ZvTestingHook checksumChecks({
+    .name = "ProtectedModelPartChecksumChecks",
+    .description = "For testing purposes, disables the protected model part checksum checks",
+    .source = "common/ModelRefOPCPackage",
+    .area = "Zorvel Engine [Model Reference]",
+    .defaultValue = 1,
+});
+
+bool checksAreOn() {
+    return checksumChecks.value() >= 1;
+}
+
+/// A build would take up a file that is half written or has failed its check.
+template <class Action>
+void removingOnFailure(const fs::basic_path& file, Action action) {
+    try {
+        action();
+    } catch (...) {
+        try {
+            fs::remove(file);
+        } catch (const fs::filesystem_error&) {
+            // The first failure is the one that says what went wrong.
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
+
+namespace mdlref {
+
+bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target) const {
+    if (!fs::is_regular_file(target)) {
+        return true;
+    }
+    const zvsvString signature = getStoredChecksumForPart(part);
+    require(!signature.empty());
+    return helper_.getSaltedHashForFile(target.text()) != signature;
+}
+
+void ModelRefOPCPackage::setupForPartExtraction(const Path& target) const {
+    const auto type = fs::symlink_status(target).type;
+    if (type == fs::file_status::Type::missing) {
+        fs::create_directories(target.parent_path());
+        return;
+    }
+    if (type != fs::file_status::Type::symlink && !zvsFileNameUtils::FileIsWritable(target.text())) {
+        exceptionThrower_->throwCannotUnpackFile(target.text(), fileName_);
+    }
+    try {
+        fs::remove(target);
+    } catch (const fs::AccessDenied&) {
+        exceptionThrower_->throwCannotUnpackFile(target.text(), fileName_);
+    }
+}
+
+void ModelRefOPCPackage::extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const {
+    // Writing through a link would change a file outside the build folder.
+    if (fs::is_symlink(file)) {
+        fs::remove(file);
+    }
+    fs::basic_ofstream output(file);
+    if (!output) {
+        exceptionThrower_->throwCannotUnpackFile(file, fileName_);
+    }
+    removingOnFailure(file, [&] {
+        opc::StreamHelper::copyStreamToStream(*part.getInputStream(), output);
+        output.close();
+        if (!output) {
+            exceptionThrower_->throwCannotUnpackFile(file, fileName_);
+        }
+    });
+    if (notify) {
+        zvsFileNameUtils::NotifyPathManager({file});
+    }
+}
+
+void ModelRefOPCPackage::checkExtractedPartConsistency(const Part& part, const zvsvString& file) const {
+    if (checksAreOn()) {
+        removingOnFailure(file, [&] {
+            const zvsvString signature = getStoredChecksumForPart(part);
+            require(signature.empty() || helper_.getSaltedHashForFile(file) == signature);
+        });
+    }
+}
+
+void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString& file, bool notify) const {
+    extractPartToFileName(part, file, notify);
+    checkExtractedPartConsistency(part, file);
+}
+
+void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& /*relationshipName*/,
+                                             const zvsvString& /*year*/, const Part& part, const Path& target,
+                                             bool notify) const {
+    if (extractionRequired(part, target)) {
+        setupForPartExtraction(target);
+        extractAndVerifyPart(part, target.text(), notify);
+    }
+}
+
+void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName, const zvsvString& year,
+                                             const Part& part, const Path& target) const {
+    checkAndExtractPart(relationshipName, year, part, target, true);
+}
+
+void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
+                                                       const zvsvString& year, const PartMapper& map) const {
+    std::vector<fl::ustring> targets;
+    forEachPart(name, year, [&](const Part& part) {
+        const Path target = mapPart(part, folder, name, map);
+        require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
+        checkAndExtractPart(name, year, part, target, false);
+        targets.push_back(target.text());
+    });
+    zvsFileNameUtils::NotifyPathManager(targets);
+}
+
+} // namespace mdlref

@@ -1,0 +1,152 @@
+#include "common/Relationship.hpp"
+
+#include "common/PackageNames.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
+#include "foundation/Xml.hpp"
+#include "model/InfoFile.hpp"
+
+#include <algorithm>
+
+namespace mdlref {
+namespace {
+
+namespace fs = fl::filesystem;
+using foundation::core::except::raise;
+
+/// How much of a file's folder is left behind when the file goes into a package.
+std::size_t lengthOfLocalPrefix(const fs::basic_path& searchRoot, const fs::basic_path& relativeFolder) {
+    if (relativeFolder.empty()) {
+        return searchRoot.text().size() + 1;
+    }
+    // The last occurrence, as whole components: the cache folder's own path may contain the same text.
+    const fl::ustring components = (fs::basic_path(u"/") / relativeFolder).text() + u'/';
+    const std::size_t length = (u'/' + searchRoot.text() + u'/').rfind(components);
+    if (length == fl::ustring::npos || components.find(u"/../") != fl::ustring::npos) {
+        raise(Zorvel::cache::folderOutsideSearchRoot(searchRoot.text(), relativeFolder.text()));
+    }
+    return length;
+}
+
+} // namespace
+
+Relationship& getRelationship(const fl::ustring& key) {
+    return *zvcache::ZVCacheFactory<RelationshipMakerInterface>::Instance().getOrCreate(key);
+}
+
+void Relationship::populate(const zvcache::ZVCacheInfoRoot& record) {
+    resetDataMembers();
+    process(record);
+}
+
+void Relationship::resetDataMembers() {
+    collectedFiles.clear();
+    // The object is shared, and one model's exclusions must not drop another model's files.
+    excludedExtensions.clear();
+}
+
+fl::ustring Relationship::getRelationshipName(const fl::ustring& release, const fl::ustring& platform) const {
+    return baseName + (usesTargetSuffix ? u'_' + targetSuffix : u"") +
+           (qualifiedByReleasePlatform ? u'_' + release + u'_' + platform : u"");
+}
+
+fl::ustring Relationship::getInternalRelationshipType(const fl::ustring& release,
+                                                      const fl::ustring& platform) const {
+    return getRelationshipType(getRelationshipName(release, platform), releaseYear, getPackagedZvsvString());
+}
+
+fl::ustring Relationship::getPartPrefix(const fl::ustring& release, const fl::ustring& platform) const {
+    return qualifiedByReleasePlatform ? u'/' + release + u'/' + platform : u"";
+}
+
+std::vector<zvsvString> Relationship::getPartProperties(const fl::ustring& release,
+                                                        const fl::ustring& platform) const {
+    if (!partPropertiesByReleasePlatform) {
+        return {};
+    }
+    return {u"platform=" + platform, u"release=" + release};
+}
+
+opc::model::PartName Relationship::getInternalPartName(const fl::ustring& release,
+                                                       const fl::ustring& platform) const {
+    return opc::model::PartName(getPartPrefix(release, platform) + fixedPartName);
+}
+
+opc::model::ContentType Relationship::getInternalContentType(const fl::ustring& release,
+                                                             const fl::ustring& platform) const {
+    return opc::model::ContentType(
+        getContentType(getRelationshipName(release, platform), getExtension(fixedPartName),
+                       getPartProperties(release, platform), getPackagedZvsvString()));
+}
+
+fl::ustring Relationship::getExtension(const fl::ustring& fileName) {
+    const fl::ustring extension = Path(fileName).extension();
+    return (extension.size() > 1 ? extension : getPackagedTempFileExtension()).substr(1);
+}
+
+fl::ustring Relationship::getDestination(const fl::ustring& release, const fl::ustring& platform,
+                                         const FileData& file) const {
+    fl::ustring folder = file.packageFolder.empty() ? u"" : file.packageFolder + u'/';
+    if (zvcache::getPlatformString(false) == u"win64") {
+        std::replace(folder.begin(), folder.end(), u'\\', u'/');
+    }
+    return getPartPrefix(release, platform) + u'/' + group + u'/' + getRelationshipName(release, platform) +
+           u'/' + folder + Path(file.sourcePath).filename();
+}
+
+void Relationship::addFileToList(const Path& file, const Path& relativeFolder, const Path& searchRoot) {
+    FileData data{file.text(), {}};
+    if (keepSubFolders) {
+        const fl::ustring folder = file.parent_path().text();
+        data.packageFolder =
+            folder.substr(std::min(folder.size(), lengthOfLocalPrefix(searchRoot, relativeFolder)));
+    }
+    if (!foundation::xml::canHold(data.packageFolder + file.filename())) {
+        raise(Zorvel::cache::unsupportedFileName(file.text()));
+    }
+    collectedFiles.insert(std::move(data));
+}
+
+bool Relationship::isSearched(const Path& folder) const {
+    const fl::ustring name = folder.filename();
+    return name != u"kpl" && name != u"qcggen_kpl" && !excludedFolders.contains(name) &&
+           !fs::is_symlink(folder);
+}
+
+bool Relationship::isExcluded(const Path& file) const {
+    // An info file describes one folder on one machine, and restoring it would stamp the folder unchecked.
+    const bool isInfoFile = file.filename().starts_with(zvcache::infoFileBaseName) &&
+                            file.parent_path().filename() == zvcache::internalFolderName;
+    return isInfoFile || excludedExtensions.contains(fl::i18n::to_lower_ascii(file.extension()));
+}
+
+void Relationship::searchUnderDir(const Path& folder, const Path& relativeFolder, bool recursive) {
+    if (!fs::exists(folder)) {
+        return;
+    }
+    for (std::vector<Path> pending{folder}; !pending.empty();) {
+        const std::vector<Path> entries = fs::list_directory(pending.back());
+        pending.pop_back();
+        for (const Path& entry : entries) {
+            const auto type = fs::status(entry).type;
+            if (type == fs::file_status::Type::regular && !isExcluded(entry)) {
+                addFileToList(entry, relativeFolder, folder);
+            } else if (type == fs::file_status::Type::directory && recursive && isSearched(entry)) {
+                pending.push_back(entry);
+            }
+        }
+    }
+}
+
+void Relationship::searchCharvoxQCGFiles(const Path& folder, const Path& relativeFolder,
+                                         const fl::ustring& kind) {
+    if (!fs::exists(folder)) {
+        return;
+    }
+    for (const Path& chart : fs::list_directory(folder)) {
+        if (fs::is_directory(chart)) {
+            searchUnderDir(chart / u"qcg" / kind, relativeFolder, true);
+        }
+    }
+}
+
+} // namespace mdlref

@@ -1,0 +1,92 @@
+// One kind of build artefact or info part: how it is named in a package, and which files belong to it.
+// The kinds are listed in RelationshipCatalogue.cpp.
+#pragma once
+
+#include "common/ZVCacheFactory.hpp"
+#include "foundation/Filesystem.hpp"
+#include "model/Elements.hpp"
+#include "opc/Names.hpp"
+#include "services/HostString.hpp"
+
+namespace mdlref {
+
+struct FileData {
+    fl::ustring sourcePath;
+    fl::ustring packageFolder; // empty for a file that lies directly under its relationship
+
+    /// A file is the same file wherever it is to go.
+    bool operator<(const FileData& other) const { return sourcePath < other.sourcePath; }
+};
+
+class Relationship {
+public:
+    virtual ~Relationship() = default;
+
+    /// Collects the record's files in place of those of the last one.
+    void populate(const zvcache::ZVCacheInfoRoot& record);
+    void resetDataMembers();
+    void setTargetSuffix(const fl::ustring& suffix) { targetSuffix = suffix; }
+
+    /// Ordered, so that the same files always get the same part names.
+    const std::set<FileData>& getCollectedFiles() const { return collectedFiles; }
+
+    /// A record is not packed when a kind that is required has collected nothing.
+    bool isRequired() const { return required; }
+    const fl::ustring& getReleaseYear() const { return releaseYear; }
+
+    fl::ustring getRelationshipName(const fl::ustring& release, const fl::ustring& platform) const;
+    fl::ustring getInternalRelationshipType(const fl::ustring& release, const fl::ustring& platform) const;
+    fl::ustring getPartPrefix(const fl::ustring& release, const fl::ustring& platform) const;
+    std::vector<zvsvString> getPartProperties(const fl::ustring& release, const fl::ustring& platform) const;
+
+    /// Of the one part of an info kind.
+    opc::model::PartName getInternalPartName(const fl::ustring& release, const fl::ustring& platform) const;
+    opc::model::ContentType getInternalContentType(const fl::ustring& release,
+                                                   const fl::ustring& platform) const;
+
+    /// Without its dot, and never empty.
+    static fl::ustring getExtension(const fl::ustring& fileName);
+
+    /// The part name to request for the file, which is neither encoded nor unique yet.
+    fl::ustring getDestination(const fl::ustring& release, const fl::ustring& platform,
+                               const FileData& file) const;
+
+protected:
+    using Path = fl::filesystem::basic_path;
+
+    virtual void process(const zvcache::ZVCacheInfoRoot& /*record*/) {}
+
+    /// A file keeps its folder from `relativeFolder` on, or from below `searchRoot` when that is empty.
+    void addFileToList(const Path& file, const Path& relativeFolder, const Path& searchRoot);
+
+    /// Collects regular files and links to them. A folder that is missing is no failure.
+    void searchUnderDir(const Path& folder, const Path& relativeFolder, bool recursive);
+
+    /// Collects <folder>/<chart>/qcg/<kind> of every chart.
+    void searchCharvoxQCGFiles(const Path& folder, const Path& relativeFolder, const fl::ustring& kind);
+
+    bool partPropertiesByReleasePlatform = true;
+    bool qualifiedByReleasePlatform = true;
+    bool keepSubFolders = true;
+    bool usesTargetSuffix = false;
+    bool required = true;
+    fl::ustring releaseYear;
+    fl::ustring baseName;
+    fl::ustring group;
+    fl::ustring fixedPartName;
+    std::set<FileData> collectedFiles;
+    fl::ustring targetSuffix;
+    std::set<fl::ustring> excludedExtensions; // with their dots; a file's own is compared in lower case
+    std::set<fl::ustring> excludedFolders;
+
+private:
+    bool isSearched(const Path& folder) const;
+    bool isExcluded(const Path& file) const;
+};
+
+using RelationshipMakerInterface = zvcache::MakerInterface<Relationship>;
+
+/// The shared object of a kind, by its key.
+Relationship& getRelationship(const fl::ustring& key);
+
+} // namespace mdlref
