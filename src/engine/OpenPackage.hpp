@@ -1,0 +1,41 @@
+// A cache package file, open, and the information parts as the reader and the editor both find them.
+#pragma once
+
+#include "common/ModelRefOPCPackage.hpp"
+#include "opc/CoreProperties.hpp"
+#include "opc/ZipPhysicalPackage.hpp"
+
+namespace zvcache {
+
+/// Changes reach the file only through `package.close()`.
+struct OpenPackage {
+    OpenPackage(const zvsvString& path, opc::interfaces::OpenMode mode);
+
+    /// The release of the host that created the package.
+    fl::ustring getRelease() const { return coreProperties.getCoreProperties().getVARNIXRelease(); }
+
+    opc::zippackage::ZipPhysicalPackage physicalPackage;
+    mdlref::ModelRefOPCHelper helper;
+    mdlref::ModelRefOPCPackage package;
+    opc::kvservices::CorePropertiesManager coreProperties;
+};
+
+inline constexpr const char16_t* masterInfoKey = u"ZVCacheRelationshipMasterInfo";
+inline constexpr const char16_t* extraInfoKey = u"ZVCacheRelationshipExtraInfo";
+inline constexpr const char16_t* browserInfoKey = u"ZVCacheRelationshipBrowserInfo";
+
+/// Both parse into `model`, and give the empty handle when the package has no such part. A part that is
+/// there but unusable raises "zorvelCacheChangedOrCorrupted" with `packageFile`.
+MasterInformation readMasterInformationPart(const mdlref::ModelRefOPCPackage& package,
+                                            const qx::zero::Model& model, const fl::ustring& packageFile);
+Information readExtraInformationPart(const mdlref::ModelRefOPCPackage& package, const qx::zero::Model& model,
+                                     const fl::ustring& release, const fl::ustring& platform,
+                                     const fl::ustring& packageFile);
+
+/// Releases before 2018 wrote no master information. False for a release that the host does not know.
+bool isReleaseBefore2018(const fl::ustring& release);
+
+/// Runs what writes the package, and turns the failures of the container into messages that name it.
+void translatingWriteFailures(const fl::ustring& packageFile, const std::function<void()>& write);
+
+} // namespace zvcache

@@ -1,0 +1,26 @@
+// The mark of a build folder whose unpack has begun and not ended.
+//
+// An unpack that fails or is killed may already have restored the target file, and the next decision
+// would then take the half-restored folder for up to date. The mark is an empty folder: making and
+// removing it are single steps, it needs no room for content, and folders never go into a package.
+#pragma once
+
+#include "foundation/Filesystem.hpp"
+#include "model/InfoFile.hpp"
+
+namespace zvcache {
+
+class UnfinishedUnpack {
+public:
+    explicit UnfinishedUnpack(const fl::filesystem::basic_path& anchorDir)
+        : mark_(anchorDir / internalFolderName / u"unpack_unfinished") {}
+
+    bool isMarked() const { return fl::filesystem::exists(mark_); }
+    void mark() const { fl::filesystem::create_directories(mark_); }
+    void clear() const { fl::filesystem::remove(mark_); }
+
+private:
+    fl::filesystem::basic_path mark_;
+};
+
+} // namespace zvcache

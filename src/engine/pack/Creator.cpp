@@ -1,0 +1,246 @@
+#include "engine/pack/Creator.hpp"
+
+#include "common/ElementPart.hpp"
+#include "common/Log.hpp"
+#include "common/PackageFile.hpp"
+#include "common/PackageNames.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
+#include "engine/HostServices.hpp"
+#include "engine/Messages.hpp"
+#include "engine/ModelInstances.hpp"
+#include "engine/ScopeGuard.hpp"
+#include "engine/UnfinishedUnpack.hpp"
+#include "opc/XercesHelper.hpp"
+#include "services/FileNameUtils.hpp"
+
+#include <algorithm>
+
+namespace zvcache {
+namespace {
+
+namespace fs = fl::filesystem;
+using foundation::core::except::raise;
+using mdlref::getRelationship;
+using opc::interfaces::OpenMode;
+
+constexpr Logger logger("Zorvel::zvcache::creator");
+
+FileAttributesHelper openInfoFile(const ZVCacheInfoRoot& record, const fl::ustring& buildFolder) {
+    auto infoFile = FileAttributesHelper::create(record->getModel());
+    infoFile->initialize(buildFolder);
+    return infoFile;
+}
+
+void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl::ustring& checksum) {
+    const bool isLoaded = record->hasFileInfo() && record->getFileInfo()->getInfoFileExists();
+    const auto infoFile = isLoaded ? record->getFileInfo() : openInfoFile(record, record->getAnchorDir());
+    infoFile->getAttributes()->setPackSuccess(packSuccess);
+    infoFile->getAttributes()->setChecksum(checksum);
+    infoFile->save();
+    if (packSuccess) {
+        UnfinishedUnpack(record->getAnchorDir()).clear();
+    }
+}
+
+/// Generating code has built the simulation target too, and that part of the package has not changed.
+void stampSimFolder(const ZVCacheInfoRoot& record, const fl::ustring& checksum) {
+    if (const fl::ustring folder = getSimModelDir(record); fs::exists(folder)) {
+        const auto infoFile = openInfoFile(record, folder);
+        infoFile->getAttributes()->setChecksum(checksum);
+        infoFile->save();
+    }
+}
+
+} // namespace
+
+Creator::Creator(fl::ustring modelName, fl::ustring folder, CachePurpose purpose, bool editing)
+    : packagePath_(getZVCacheFile(modelName, folder)), modelName_(std::move(modelName)),
+      folder_(std::move(folder)), purpose_(purpose), editing_(editing) {}
+
+void Creator::package() {
+    const ScopeGuard stampAlsoOnFailure([this] { updateFileInfo(); });
+    translatingWriteFailures(packagePath_, [this] {
+        for (const auto& [mode, record] : ModelInstances::Instance().getInfoMap(modelName_)) {
+            if (record->getOpcPurpose() == purpose_ && record->getToBePacked()) {
+                record_ = record;
+                prepareInfoRoot();
+            }
+        }
+        if (!recorded_.empty()) {
+            write();
+        }
+    });
+    updateFileInfo();
+}
+
+void Creator::prepareInfoRoot() {
+    if (!std::exchange(probeDone_, true)) {
+        probeCacheFolder();
+    }
+    if (!collectRelationshipFiles()) {
+        return;
+    }
+    // Also when the package is read-only, so that every folder learns that its pack has failed.
+    recorded_.push_back(record_);
+    if (!canWritePackage()) {
+        return;
+    }
+    if (!open_) {
+        open_ =
+            std::make_unique<OpenPackage>(packagePath_, editing_ ? OpenMode::readWrite : OpenMode::create);
+    }
+    loadInformation();
+    masterInformation_->addReleaseAndPlatform(record_->getRelease(), record_->getPlatform());
+    recordModeInInformation();
+    addRelationshipsAndParts();
+    report_ = report_ || record_->getVerbosity();
+}
+
+void Creator::probeCacheFolder() const {
+    const fs::basic_path probe = fs::tmpnam(folder_);
+    try {
+        fs::create_directories(probe);
+        fs::remove(probe);
+    } catch (const fs::AccessDenied&) {
+        raise(Zorvel::protectedModel::CannotWriteToDir(probe.text()));
+    }
+}
+
+bool Creator::collectRelationshipFiles() const {
+    // A copy, because collecting calls the host, which may do anything to the record.
+    const std::vector keys(record_->getRelationships().begin(), record_->getRelationships().end());
+    return std::all_of(keys.begin(), keys.end(), [this](const fl::ustring& key) {
+        mdlref::Relationship& kind = getRelationship(key);
+        kind.populate(record_);
+        return !kind.isRequired() || !kind.getCollectedFiles().empty();
+    });
+}
+
+bool Creator::canWritePackage() {
+    if (!canWrite_) {
+        canWrite_ = !editing_ || mdlref::hasPermissions(packagePath_, fs::file_status::owner_write);
+    }
+    return *canWrite_;
+}
+
+Information& Creator::currentInformation() {
+    return informations_[getRelationship(extraInfoKey)
+                             .getPartPrefix(record_->getRelease(), record_->getPlatform())];
+}
+
+void Creator::loadInformation() {
+    if (!masterInformation_) {
+        masterInformation_ = createMasterInformation();
+    }
+    if (!currentInformation()) {
+        currentInformation() = createInformation();
+    }
+}
+
+MasterInformation Creator::createMasterInformation() const {
+    auto information = MasterInformation::create(record_->getModel());
+    information->setModelName(modelName_);
+    return information;
+}
+
+Information Creator::createInformation() const {
+    auto information = Information::create(record_->getModel());
+    information->setModelName(modelName_);
+    information->setRelease(record_->getRelease());
+    information->setPlatform(record_->getPlatform());
+    information->setZvprjVersion(record_->getZvprjVersion());
+    return information;
+}
+
+void Creator::recordModeInInformation() {
+    const Information& information = currentInformation();
+    if (record_->getMode() == Modes::ACCEL) {
+        information->setIsVMAcceleratorTarget(record_->getIsVMTarget());
+    }
+    if (record_->hasSubModels()) {
+        information->getSubModelsMutable().assign(record_->getSubModels());
+    }
+    information->addSupportedMode(record_->getMode(), zvu::crypto::getFileChecksum(record_->getTargetFile()),
+                                  record_->getCompiler(), record_->getSTFName(), record_->getFolderConfig(),
+                                  record_->getTargetSuffix(), record_->getIsGenCodeOnly());
+}
+
+void Creator::addRelationshipsAndParts() {
+    open_->package.addRelationshipsAndParts(record_);
+}
+
+void Creator::write() {
+    if (!canWritePackage()) {
+        raise(Zorvel::cache::noWritePermissions(packagePath_));
+    }
+    writeElementToPart(masterInformation_, createPart({}, {}, getRelationship(masterInfoKey)));
+    for (const auto& [prefix, information] : informations_) {
+        writeElementToPart(information, createPart(information->getRelease(), information->getPlatform(),
+                                                   getRelationship(extraInfoKey)));
+    }
+    writeBrowserInformation();
+    setCoreProperties();
+    open_->package.close();
+    packSuccess_ = true;
+
+    logger.log(logSeverity, "Created ZVXC for ", modelName_);
+    if (report_) {
+        displayMessage(Zorvel::cache::announcement("created", modelName_, packagePath_));
+    }
+}
+
+// For the host's folder browser, which shows this without loading the library.
+void Creator::writeBrowserInformation() {
+    using opc::model::XercesHelper;
+    const auto document = XercesHelper::createDocument(
+        mdlref::getXmlNamespace(u"partCurrentFolderBrowser", u"2016"), u"currentFolderBrowser");
+    for (const ReleaseMap& entry : masterInformation_->getEntries().elements()) {
+        for (const fl::ustring& platform : entry->getPlatforms()) {
+            auto& release = XercesHelper::appendElement(*document->getDocumentElement(), u"Release");
+            release.setAttribute(u"value", entry->getRelease().c_str());
+            XercesHelper::appendElement(release, u"Platform").setAttribute(u"value", platform.c_str());
+        }
+    }
+    XercesHelper::writeDocumentToStream(
+        document, *createPart({}, {}, getRelationship(browserInfoKey)).getOutputStream());
+}
+
+opc::model::Part Creator::createPart(const fl::ustring& release, const fl::ustring& platform,
+                                     const mdlref::Relationship& relationship) {
+    const opc::model::PartName name = relationship.getInternalPartName(release, platform);
+    opc::model::Part part =
+        open_->package.createPart(name, relationship.getInternalContentType(release, platform));
+    open_->package.createInternalRelationship(relationship.getInternalRelationshipType(release, platform),
+                                              name.getURI());
+    return part;
+}
+
+void Creator::setCoreProperties() {
+    opc::kvservices::CoreProperties properties(u"application/vnd.kelvane.zorvel.zorvelcache", u"Zorvel Cache",
+                                               getCurrentRelease());
+    properties.setCreated(std::chrono::system_clock::now());
+    properties.setModified(std::chrono::system_clock::now());
+    properties.setVersion(getCurrentRelease());
+    open_->coreProperties.setCoreProperties(properties);
+}
+
+void Creator::updateFileInfo() {
+    if (std::exchange(fileInfoUpdated_, true) || recorded_.empty()) {
+        return;
+    }
+    const fl::ustring checksum = packSuccess_ || editing_ ? zvu::crypto::getFileChecksum(packagePath_) : u"";
+    for (const ZVCacheInfoRoot& record : recorded_) {
+        stampBuildFolder(record, packSuccess_, checksum);
+        if (ZVFEAT_NoSimTargetForBuild->value() == 0 && record->getMode() == Modes::CODER &&
+            !isRecorded(Modes::SIM)) {
+            stampSimFolder(record, checksum);
+        }
+    }
+}
+
+bool Creator::isRecorded(Modes mode) const {
+    return std::any_of(recorded_.begin(), recorded_.end(),
+                       [mode](const ZVCacheInfoRoot& record) { return record->getMode() == mode; });
+}
+
+} // namespace zvcache

@@ -1,0 +1,69 @@
+// Writes the marked work records of one model and purpose into a new package. One object does one pack.
+//
+// The package is opened once and committed once, so a pack that fails or is killed changes nothing in it.
+// Whatever the outcome, the build folders are stamped with it, and the next pack knows to try again.
+#pragma once
+
+#include "common/Relationship.hpp"
+#include "engine/OpenPackage.hpp"
+
+namespace zvcache {
+
+class Creator {
+public:
+    Creator(const fl::ustring& modelName, const fl::ustring& folder, CachePurpose purpose)
+        : Creator(modelName, folder, purpose, false) {}
+    virtual ~Creator() = default;
+
+    void package();
+
+protected:
+    Creator(fl::ustring modelName, fl::ustring folder, CachePurpose purpose, bool editing);
+
+    /// Sees to it that there is a master information, and an extra information for the current record.
+    virtual void loadInformation();
+
+    /// The one part of an info kind.
+    virtual opc::model::Part createPart(const fl::ustring& release, const fl::ustring& platform,
+                                        const mdlref::Relationship& relationship);
+    virtual void setCoreProperties();
+    virtual void addRelationshipsAndParts();
+
+    MasterInformation createMasterInformation() const;
+    Information createInformation() const;
+
+    /// Of the current record's release and platform; empty until `loadInformation` has filled it.
+    Information& currentInformation();
+
+    const fl::ustring packagePath_;
+    ZVCacheInfoRoot record_; // the one being packed
+    MasterInformation masterInformation_;
+    std::unique_ptr<OpenPackage> open_;
+
+private:
+    void prepareInfoRoot();
+    void probeCacheFolder() const;
+    bool collectRelationshipFiles() const;
+    bool canWritePackage();
+    void recordModeInInformation();
+    void write();
+    void writeBrowserInformation();
+
+    /// Stamps the build folders of the recorded modes. It runs once, also when it fails.
+    void updateFileInfo();
+    bool isRecorded(Modes mode) const;
+
+    const fl::ustring modelName_;
+    const fl::ustring folder_;
+    const CachePurpose purpose_;
+    const bool editing_;
+    std::map<fl::ustring, Information> informations_; // by the prefix of their part names
+    std::vector<ZVCacheInfoRoot> recorded_;
+    std::optional<bool> canWrite_;
+    bool probeDone_ = false;
+    bool packSuccess_ = false;
+    bool report_ = false;
+    bool fileInfoUpdated_ = false;
+};
+
+} // namespace zvcache

@@ -1,0 +1,218 @@
+// What is particular to the restore of each mode.
+#include "engine/HostServices.hpp"
+#include "engine/PackageCheck.hpp"
+#include "engine/unpack/Extraction.hpp"
+#include "engine/unpack/Unpacker.hpp"
+
+namespace zvcache {
+namespace {
+
+namespace fs = fl::filesystem;
+using enum UnpackReason;
+
+/// A package keeps no permissions.
+void makeExecutable(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    using Status = fs::file_status;
+    if (record->getPlatform() != u"win64") {
+        fs::permissions(file,
+                        Status::perms_add | Status::owner_exec | Status::group_exec | Status::others_exec);
+    }
+}
+
+class SimUnpacker final : public Unpacker {
+public:
+    SimUnpacker()
+        : Unpacker(targets::sim, {.statusBarPhase = "PhaseUnpackingSIM",
+                                  .namesTopModel = true,
+                                  .verboseMessage = "unpacked",
+                                  .buildInfo = Notices::BuildInfo::ofSimulation}) {}
+
+private:
+    void unpackRelationships(const Extraction& extraction) override {
+        const fl::ustring folder = getCacheFolder(record_);
+        extraction.extract(u"ZVCacheRelationshipSim", folder);
+        clearCompiledFile(getVexFileName(record_));
+        extraction.extract(u"ZVCacheRelationshipSimVex", folder);
+        extraction.mergeSimSharedUtils(u"ZVCacheRelationshipSimSharedUtils");
+        extraction.extractIfPresent(u"ZVCacheRelationshipSimCharvox", folder);
+        extraction.unpackCharvoxBinaries();
+        extraction.extractMarker();
+    }
+
+    // The compiled extension lies outside the build folder, so neither checksum speaks for it.
+    bool toUnpackUsingExtraChecks() const override {
+        switch (record_->getUnpackReason()) {
+        case UNPACK_SKIP_OPC_CHECKSUM_MATCH:
+            return !fs::exists(getVexFileName(record_)) && supportsZVCacheMode(Modes::SIM, record_);
+        case UNPACK_SKIP_TARGET_CHECKSUM_MATCH:
+            return !fs::exists(getVexFileName(record_));
+        default:
+            return false;
+        }
+    }
+};
+
+/// The package, not the caller, says whether the target is compiled or for the virtual machine.
+class AccelUnpacker final : public Unpacker {
+public:
+    AccelUnpacker() : Unpacker(targets::accel, {.statusBarPhase = "PhaseUnpackingAccel"}) {}
+
+private:
+    bool isVMTarget() const { return record_->getExtraInformation()->getIsVMAcceleratorTarget(); }
+
+    void setTargetFile() override {
+        record_->setIsVMTarget(isVMTarget());
+        Unpacker::setTargetFile();
+    }
+
+    // A compiled extension lies outside the build folder, and is no target without it.
+    bool hasTarget() const override { return Unpacker::hasTarget() && fs::exists(record_->getAnchorDir()); }
+
+    bool unsupportedCompiler() override {
+        if (!isVMTarget()) {
+            record_->setCompiler(querySimCompiler());
+        }
+        return Unpacker::unsupportedCompiler();
+    }
+
+    void unpackRelationships(const Extraction& extraction) override {
+        const fl::ustring folder = getCacheFolder(record_);
+        extraction.extract(u"ZVCacheRelationshipAccel", folder);
+        if (isVMTarget()) {
+            clearVirtualMachines();
+        } else {
+            clearCompiledFile(record_->getTargetFile());
+            extraction.extract(u"ZVCacheRelationshipAccelVex", folder);
+            extraction.extract(u"ZVCacheRelationshipAccelSim", folder);
+            extraction.mergeSimSharedUtils(u"ZVCacheRelationshipAccelSharedUtils");
+            updateBuildInfo(record_, false);
+        }
+        extraction.extractIfPresent(u"ZVCacheRelationshipAccelCharvox", folder);
+        extraction.extractMarker();
+        extraction.unpackCharvoxBinaries();
+    }
+};
+
+class RapidUnpacker final : public Unpacker {
+public:
+    RapidUnpacker()
+        : Unpacker(targets::rapid, {.statusBarPhase = "PhaseUnpackingRapidAccel",
+                                    .buildInfo = Notices::BuildInfo::ofSimulation}) {}
+
+private:
+    void unpackRelationships(const Extraction& extraction) override {
+        const fl::ustring folder = getCacheFolder(record_);
+        extraction.extract(u"ZVCacheRelationshipRapid", folder);
+        makeExecutable(record_, record_->getTargetFile());
+        extraction.mergeSimSharedUtils(u"ZVCacheRelationshipRapidSharedUtils");
+        extraction.extractIfPresent(u"ZVCacheRelationshipRapidCharvox", folder);
+        extraction.unpackCharvoxBinaries();
+        extraction.extractMarker();
+    }
+};
+
+class GeneratedCodeUnpacker : public Unpacker {
+protected:
+    GeneratedCodeUnpacker(const Target& target, const char* phase, const char* verboseMessage)
+        : Unpacker(target, {.statusBarPhase = phase,
+                            .namesTopModel = true,
+                            .verboseMessage = verboseMessage,
+                            .buildInfo = Notices::BuildInfo::ofGeneratedCode}) {}
+
+private:
+    virtual void unpackCode(const Extraction& extraction, const fl::ustring& folder) const = 0;
+
+    void unpackRelationships(const Extraction& extraction) final {
+        const fl::ustring folder = record_->getCodeGenFolder();
+        unpackCode(extraction, folder);
+        extraction.extractIfPresent(u"ZVCacheRelationshipCoderCharvox", folder);
+        extraction.unpackCharvoxBinaries();
+        extraction.extractMarker();
+    }
+};
+
+class CoderUnpacker final : public GeneratedCodeUnpacker {
+public:
+    CoderUnpacker() : GeneratedCodeUnpacker(targets::coder, "PhaseUnpackingCoder", "unpackedCoder") {}
+
+private:
+    void unpackCode(const Extraction& extraction, const fl::ustring& folder) const override {
+        extraction.extract(u"ZVCacheRelationshipCoder", folder);
+        extraction.mergeCoderSharedUtils(u"ZVCacheRelationshipCoderSharedUtils");
+    }
+};
+
+class CoderTopUnpacker final : public GeneratedCodeUnpacker {
+public:
+    CoderTopUnpacker()
+        : GeneratedCodeUnpacker(targets::coderTop, "PhaseUnpackingCoderTop", "unpackedCoderTop") {}
+
+private:
+    void unpackCode(const Extraction& extraction, const fl::ustring& folder) const override {
+        extraction.extract(u"ZVCacheRelationshipCoderTop", folder);
+        extraction.extract(u"ZVCacheRelationshipCoderTopRef", folder);
+        extraction.mergeCoderSharedUtils(u"ZVCacheRelationshipCoderTopSharedUtils");
+        const bool isCodeOnly =
+            record_->getIsGenCodeOnly() ||
+            record_->getExtraInformation()->getGenCodeOnly(record_->getMode(), record_->getTargetSuffix());
+        if (!isCodeOnly && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
+            makeExecutable(record_, getCoderTopExecutablePath(record_));
+        }
+    }
+
+    // The target file lies outside the build folder, and may outlive it.
+    bool toUnpackUsingExtraChecks() const override {
+        return record_->getUnpackReason() == UNPACK_SKIP_TARGET_CHECKSUM_MATCH &&
+               !fs::exists(record_->getAnchorDir());
+    }
+};
+
+/// For a target that is one folder, packed as one relationship.
+class FolderUnpacker : public Unpacker {
+protected:
+    FolderUnpacker(const Target& target, const char16_t* key, const char* phase = nullptr)
+        : Unpacker(target, {.statusBarPhase = phase, .namesTopModel = true}), key_(key) {}
+
+private:
+    void unpackRelationships(const Extraction& extraction) final {
+        extraction.extract(key_, record_->getAnchorDir());
+    }
+
+    const char16_t* key_;
+};
+
+struct VRXDesignErrorDetectionUnpacker final : FolderUnpacker {
+    VRXDesignErrorDetectionUnpacker()
+        : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_DED") {}
+};
+
+struct VRXPropertyProvingUnpacker final : FolderUnpacker {
+    VRXPropertyProvingUnpacker() : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_PP") {}
+};
+
+struct VRXTestGenerationUnpacker final : FolderUnpacker {
+    VRXTestGenerationUnpacker() : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_TG") {}
+};
+
+struct ZVWebViewUnpacker final : FolderUnpacker {
+    ZVWebViewUnpacker()
+        : FolderUnpacker(targets::webView, u"ZVCacheRelationshipZVWebView", "PhaseUnpackingZVWebView") {}
+};
+
+struct VarCacheUnpacker final : FolderUnpacker {
+    VarCacheUnpacker() : FolderUnpacker(targets::varCache, u"ZVCacheRelationshipVarCache") {}
+};
+
+const UnpackerMaker<AccelUnpacker> accel(u"AccelUnpacker");
+const UnpackerMaker<CoderTopUnpacker> coderTop(u"CoderTopUnpacker");
+const UnpackerMaker<CoderUnpacker> coder(u"CoderUnpacker");
+const UnpackerMaker<RapidUnpacker> rapid(u"RapidUnpacker");
+const UnpackerMaker<VRXDesignErrorDetectionUnpacker> errorDetection(u"VRXDesignErrorDetectionUnpacker");
+const UnpackerMaker<VRXPropertyProvingUnpacker> propertyProving(u"VRXPropertyProvingUnpacker");
+const UnpackerMaker<VRXTestGenerationUnpacker> testGeneration(u"VRXTestGenerationUnpacker");
+const UnpackerMaker<ZVWebViewUnpacker> webView(u"ZVWebViewUnpacker");
+const UnpackerMaker<SimUnpacker> sim(u"SimUnpacker");
+const UnpackerMaker<VarCacheUnpacker> varCache(u"VarCacheUnpacker");
+
+} // namespace
+} // namespace zvcache
