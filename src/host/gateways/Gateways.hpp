@@ -1,0 +1,56 @@
+// The built-in functions that the host's language calls by their exported names. docs/scripting.md
+// lists their inputs and outputs.
+#pragma once
+
+#include "services/Builtin.hpp"
+
+namespace zvcache {
+
+zvsvBuiltin varx_unpackZVCacheSIM;
+zvsvBuiltin varx_unpackZVCacheSIMSubModels;
+zvsvBuiltin varx_unpackZVCacheVarCache;
+zvsvBuiltin varx_unpackZVCacheAccel;
+zvsvBuiltin varx_unpackZVCacheRapidAccel;
+zvsvBuiltin varx_unpackZVCacheRapidAccelRTP;
+zvsvBuiltin varx_unpackZVCacheCoder;
+zvsvBuiltin varx_unpackZVCacheCoderTop;
+zvsvBuiltin varx_unpackZVCacheVRX;
+zvsvBuiltin varx_unpackZVCacheZVWebView;
+
+zvsvBuiltin varx_packZVCacheSIM;
+zvsvBuiltin varx_packZVCacheAccel;
+zvsvBuiltin varx_packZVCacheRapidAccel;
+zvsvBuiltin varx_packZVCacheCoder;
+zvsvBuiltin varx_packZVCacheCoderTop;
+zvsvBuiltin varx_packZVCacheVRX;
+zvsvBuiltin varx_packZVCacheZVWebView;
+
+zvsvBuiltin varx_removeAllZVCacheModelInfo;
+zvsvBuiltin varx_deleteZVCacheModelInfo;
+zvsvBuiltin varx_isEmptyZVCacheModelInfo;
+zvsvBuiltin varx_hasZVCacheModelInfo;
+zvsvBuiltin varx_getZVCacheModelInfo;
+zvsvBuiltin varx_getZVCacheSerializedModel;
+zvsvBuiltin varx_testModifyZVCacheModelInfo;
+zvsvBuiltin varx_getZVCacheExtension;
+zvsvBuiltin varx_constructZVCacheFileName;
+zvsvBuiltin varx_getZVCacheRelease;
+zvsvBuiltin varx_getZVCachePlatform;
+zvsvBuiltin varx_updateZVCacheRelease;
+zvsvBuiltin varx_supportsZVCacheMode;
+zvsvBuiltin varx_isZVCacheAvailable;
+zvsvBuiltin varx_checkZVCacheFileRenamed;
+zvsvBuiltin varx_clearZVCacheSUTracker;
+zvsvBuiltin varx_getZVCacheMasterInformation;
+zvsvBuiltin varx_getZVCacheExtraInformation;
+
+} // namespace zvcache
+
+namespace mdlref {
+
+zvsvCheckedBuiltin varx_get_packaged_model_extra_information;
+zvsvCheckedBuiltin varx_get_packaged_model_master_information;
+zvsvCheckedBuiltin varx_verify_packaged_model_read_permissions;
+zvsvCheckedBuiltin varx_isZVXCCompatible;
+
+} // namespace mdlref
