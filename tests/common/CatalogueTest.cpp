@@ -1,0 +1,110 @@
+#include "common/Relationship.hpp"
+#include "support/Workspace.hpp"
+
+#include <sys/stat.h>
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+using mdlref::getRelationship;
+
+class Catalogue : public Workspace {
+protected:
+    Catalogue() {
+        record->setModelName(u"m");
+        record->setPlatform(u"linux64");
+        record->setCacheFolder(u(root));
+        record->setCodeGenFolder(u(root));
+        record->setTargetSuffix(u"x");
+    }
+
+    /// The part names that the kind requests, without the prefix of release and platform.
+    std::vector<std::string> collect(const fl::ustring& kind) const {
+        auto& relationship = getRelationship(u"ZVCacheRelationship" + kind);
+        relationship.populate(record);
+        std::vector<std::string> names;
+        for (const auto& file : relationship.getCollectedFiles()) {
+            names.push_back(
+                fl::i18n::to_string(relationship.getDestination(u"r", u"p", file)).substr(std::size("/r/p")));
+        }
+        return names;
+    }
+
+    void touch(std::initializer_list<const char*> files) const {
+        for (const char* file : files) {
+            writeFile(root / file, "");
+        }
+    }
+
+    zvcache::ZVCacheInfoRoot record = zvcache::ZVCacheInfoRoot::create(qx::zero::Model::create());
+};
+
+TEST_F(Catalogue, EachKindLeavesOutWhatIsNotItsOwn) {
+    touch({"zvprj/sim/m/a.c", "zvprj/sim/m/build.MK", "zvprj/sim/m/sub/kpl", "zvprj/sim/m/kpl/b.c",
+           "zvprj/sim/m/qcggen_kpl/b.c", "zvprj/sim/m/klvinternal/zorvel_cache.xml",
+           "zvprj/sim/_sharedutils/u.h", "zvprj/sim/_sharedutils/sub/v.h", "zvprj/sim/varcache/m/sub/w.vxd",
+           "zvprj/code/m/SIL/a.c", "zvprj/code/m/a.o", "zvprj/code/m/x/sil/b.c", "zvprj/_cxprj/m/c1/s.c",
+           "zvprj/_cxprj/m/c1/qcg/x/g.c", "zvprj/_cxprj/m/c1/qcg/modelrefsim/d/h.c",
+           "zvprj/zvwebview/m/d/i.html"});
+    record->getObjFileExtensionMutable().insert(u".o");
+
+    EXPECT_THAT(collect(u"Sim"),
+                ElementsAre("accel/sim_r_p/zvprj/sim/m/a.c", "accel/sim_r_p/zvprj/sim/m/sub/kpl"));
+    EXPECT_THAT(collect(u"SimSharedUtils"), ElementsAre("accel/simsharedutils_r_p/u.h"));
+    EXPECT_THAT(collect(u"VarCache"), ElementsAre("varcache/VarCache_r_p/w.vxd"));
+    EXPECT_THAT(collect(u"ZVWebView"), ElementsAre("zvwebview/zvwebview_r_p/d/i.html"));
+    EXPECT_THAT(collect(u"Coder"), ElementsAre("coder/coder_x_r_p/zvprj/code/m/SIL/a.c"));
+    EXPECT_EQ(collect(u"CoderTopRef").size(), 3);
+    EXPECT_THAT(collect(u"CharvoxSFunction"), ElementsAre("cx/cxSFunction_r_p/zvprj/_cxprj/m/c1/s.c"));
+    EXPECT_THAT(collect(u"SimCharvox"), ElementsAre("cx/cxSim_r_p/zvprj/_cxprj/m/c1/qcg/modelrefsim/d/h.c"));
+    EXPECT_THAT(collect(u"CoderCharvox"), ElementsAre("cx/cxCoder_x_r_p/zvprj/_cxprj/m/c1/qcg/x/g.c"));
+    EXPECT_THAT(collect(u"Rapid"), IsEmpty());
+}
+
+TEST_F(Catalogue, OneRecordsExclusionsDoNotReachTheNext) {
+    touch({"zvprj/raccel/m/a.o"});
+    record->getObjFileExtensionMutable().insert(u".o");
+    EXPECT_THAT(collect(u"Rapid"), IsEmpty());
+    record->getObjFileExtensionMutable().assign(std::vector<fl::ustring>());
+    EXPECT_EQ(collect(u"Rapid").size(), 1);
+}
+
+TEST_F(Catalogue, TheRelativeFolderIsFoundAlsoWhereThePathRepeatsIt) {
+    touch({"zvprj/sim/m/cache/zvprj/sim/m/zvprj/sim/m/a.c"});
+    record->setCacheFolder(u(root / "zvprj/sim/m/cache/"));
+    EXPECT_THAT(collect(u"Sim"), ElementsAre("accel/sim_r_p/zvprj/sim/m/zvprj/sim/m/a.c"));
+}
+
+TEST_F(Catalogue, OnlyRegularFilesAndLinksToThemAreCollected) {
+    touch({"outside/a.c", "zvprj/zvwebview/m/b.c"});
+    const Path folder = root / "zvprj/zvwebview/m";
+    fs::create_symlink(root / "outside/a.c", folder / "link.c");
+    fs::create_symlink(root / "outside", folder / "linkedFolder");
+    fs::create_symlink("nowhere", folder / "dangling");
+    fs::create_symlink("loop", folder / "loop");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_THAT(collect(u"ZVWebView"),
+                ElementsAre("zvwebview/zvwebview_r_p/b.c", "zvwebview/zvwebview_r_p/link.c"));
+
+    record->setVexFileName(u(folder / "pipe"));
+    EXPECT_THAT(collect(u"SimVex"), IsEmpty());
+}
+
+TEST_F(Catalogue, ANameThatCannotBeStoredIsAnErrorThatNamesTheFile) {
+    for (const char* name : {"latin\xE4.c", "bell\a.c"}) {
+        writeFile(root / "zvprj/sim/m" / name, "");
+        const auto failure = failureOf([&] { collect(u"Sim"); });
+        ASSERT_TRUE(failure);
+        EXPECT_THAT(failure->text, HasSubstr("zvprj/sim/m/" + std::string(name, 4)));
+        fs::remove_all(root / "zvprj");
+    }
+}
+
+TEST_F(Catalogue, AKeyGivesOneSharedObjectOrAnErrorThatNamesIt) {
+    EXPECT_EQ(&getRelationship(u"ZVCacheRelationshipSim"), &getRelationship(u"ZVCacheRelationshipSim"));
+    EXPECT_THAT(failureOf([] { getRelationship(u"Nonsense"); })->text, HasSubstr("'Nonsense'"));
+}
+
+} // namespace
+} // namespace test

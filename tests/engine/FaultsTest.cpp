@@ -1,0 +1,282 @@
+// What users rely on when a process is killed, a disk is full, another process interferes or a package rots.
+#include "support/Workspace.hpp"
+
+#include <csignal>
+#include <random>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+using zvcache::UnpackReason;
+using enum UnpackReason;
+
+/// An action in a child process, held before one of its system calls. Only those calls can change what
+/// others see, so holding it before each in turn covers every moment there is.
+class HeldProcess {
+public:
+    HeldProcess(int systemCalls, const std::function<void()>& action) : child_(::fork()) {
+        if (child_ == 0) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            ::raise(SIGSTOP);
+            ::_exit(failureOf(action) ? 1 : 0);
+        }
+        ::waitpid(child_, &status_, WUNTRACED);
+        ::ptrace(PTRACE_SETOPTIONS, child_, nullptr, PTRACE_O_TRACESYSGOOD);
+        for (int seen = 0; seen <= systemCalls && isHeld(); seen += isBeforeAMomentousCall() ? 1 : 0) {
+            resume(PTRACE_SYSCALL);
+        }
+    }
+
+    ~HeldProcess() { kill(); }
+
+    bool isHeld() const { return WIFSTOPPED(status_); }
+
+    void kill() {
+        if (isHeld()) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, &status_, 0);
+        }
+    }
+
+    bool runsToSuccess() {
+        if (isHeld()) {
+            resume(PTRACE_CONT);
+        }
+        return status_ == 0;
+    }
+
+private:
+    /// Passing over the calls that only look makes the tests several times faster.
+    bool isBeforeAMomentousCall() const {
+        static const std::set<std::uint64_t> onlyLook{
+            SYS_newfstatat, SYS_read,      SYS_pread64, SYS_lseek,  SYS_close,
+            SYS_getdents64, SYS_getrandom, SYS_mmap,    SYS_munmap, SYS_madvise};
+        __ptrace_syscall_info call{};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, child_, sizeof call, &call);
+        return call.op == PTRACE_SYSCALL_INFO_ENTRY && !onlyLook.contains(call.entry.nr);
+    }
+
+    void resume(__ptrace_request how) {
+        if (::ptrace(how, child_, nullptr, nullptr) != 0) {
+            kill();
+            throw std::runtime_error("this system does not let a process trace its child");
+        }
+        ::waitpid(child_, &status_, 0);
+    }
+
+    pid_t child_;
+    int status_ = 0;
+};
+
+zvsvDiagnostic failureWithFilesLimitedTo(rlim_t size, const std::function<void()>& action) {
+    rlimit before;
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit limited{size, before.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    zvsvDiagnostic failure = failureOf(action);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    return failure;
+}
+
+/// The parameter says whether the folder has seen an older version of the target.
+class Faults : public Workspace, public testing::WithParamInterface<bool> {
+protected:
+    std::string packageOf(const Files& target) const {
+        fs::remove_all(folder);
+        writeFiles(folder, target);
+        packSim(folder);
+        return readFile(file);
+    }
+
+    void beginWith(const Files& files) const {
+        fs::remove_all(folder);
+        writeFiles(folder, files);
+    }
+
+    /// A folder in which version 1 may have been packed, and what has been put there since.
+    Files folderWith(Files newer) const {
+        if (GetParam()) {
+            packageOf(simTarget(1));
+            newer.merge(readFiles(folder));
+        }
+        return newer;
+    }
+
+    Files restoredFromPackage() const {
+        fs::remove_all(root / "check");
+        writeFile(root / "check/m.zvxc", readFile(file));
+        unpackSim(root / "check");
+        return readBuild(root / "check");
+    }
+
+    bool packageIsAsIn(const Files& before) const {
+        return before.contains("m.zvxc") ? readFile(file) == before.at("m.zvxc") : !fs::exists(file);
+    }
+
+    /// Replacing a file takes two steps, and a process killed between them leaves the temporary name.
+    Files buildWithoutTemporaries() const {
+        Files files = readBuild(folder);
+        std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".tmp"); });
+        return files;
+    }
+
+    const Path folder = root / "outer/build";
+    const Path file = folder / "m.zvxc";
+    const std::string newPackage = packageOf(simTarget(2));
+};
+
+INSTANTIATE_TEST_SUITE_P(, Faults, testing::Bool(),
+                         [](const auto& test) { return test.param ? "OverOlder" : "Fresh"; });
+
+TEST_P(Faults, AKilledPackLeavesTheOldPackageOrTheNewOneWhole) {
+    const Files before = folderWith(simTarget(2));
+    int moment = 0;
+    for (bool wasHeld = true; wasHeld; ++moment) {
+        beginWith(before);
+        wasHeld = HeldProcess(moment, [&] { packSim(folder); }).isHeld();
+        if (!wasHeld || !packageIsAsIn(before)) {
+            ASSERT_EQ(restoredFromPackage(), simTarget(2)) << moment;
+        }
+        ASSERT_EQ(errorOf([&] { unpackSim(folder); }), "") << moment;
+    }
+    EXPECT_GT(moment, 20);
+}
+
+TEST_P(Faults, AKilledUnpackIsCompletedByTheNextOne) {
+    const Files before = folderWith({{"m.zvxc", newPackage}});
+    int moment = 0;
+    for (bool wasHeld = true; wasHeld; ++moment) {
+        beginWith(before);
+        wasHeld = HeldProcess(moment, [&] { unpackSim(folder); }).isHeld();
+        unpackSim(folder);
+        ASSERT_EQ(buildWithoutTemporaries(), simTarget(2)) << moment;
+        ASSERT_EQ(unpackSim(folder), UNPACK_SKIP_OPC_CHECKSUM_MATCH) << moment;
+    }
+    EXPECT_GT(moment, 20);
+}
+
+TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsNotStampedAsTheOther) {
+    const Files before = folderWith({{"m.zvxc", newPackage}});
+    const std::string newest = packageOf(simTarget(3));
+    for (int moment = 0;; ++moment) {
+        beginWith(before);
+        HeldProcess reader(moment, [&] { unpackSim(folder); });
+        if (!reader.isHeld()) {
+            EXPECT_GT(moment, 20);
+            break;
+        }
+        // The one step of a repack that others can see, as the killed packs above have shown.
+        writeFile(root / "newest", newest);
+        fs::rename(root / "newest", file);
+        ASSERT_TRUE(reader.runsToSuccess()) << moment;
+        ASSERT_THAT(readBuild(folder), testing::AnyOf(simTarget(2), simTarget(3))) << moment;
+        unpackSim(folder);
+        ASSERT_EQ(readBuild(folder), simTarget(3)) << moment;
+    }
+}
+
+TEST_P(Faults, APackThatCannotWriteSaysSoAndChangesNoPackage) {
+    const Files before = folderWith(simTarget(2));
+    for (rlim_t limit = 0; limit < newPackage.size() - 500; limit += 199) {
+        beginWith(before);
+        const auto failure = failureWithFilesLimitedTo(limit, [&] { packSim(folder); });
+        ASSERT_TRUE(failure) << limit;
+        EXPECT_EQ(failure->id, "Zorvel:cache:cannotWriteZorvelCacheDetailed");
+        EXPECT_THAT(failure->text, HasSubstr("File too large"));
+        ASSERT_TRUE(packageIsAsIn(before)) << limit;
+        ASSERT_EQ(readBuild(folder), simTarget(2)) << "no temporary file may stay";
+    }
+}
+
+TEST_P(Faults, AnUnpackThatCannotWriteSaysSoAndLeavesNoPartialFile) {
+    const Files before = folderWith({{"m.zvxc", newPackage}});
+    for (const rlim_t limit : {0, 10, 20, 100, 2999}) {
+        beginWith(before);
+        const auto failure = failureWithFilesLimitedTo(limit, [&] { unpackSim(folder); });
+        ASSERT_TRUE(failure) << limit;
+        EXPECT_EQ(failure->id, "Zorvel:cache:cannotUnpackFile");
+        for (const auto& [name, content] : readBuild(folder)) {
+            EXPECT_THAT(content, testing::AnyOf(simTarget(1).at(name), simTarget(2).at(name))) << name;
+        }
+        unpackSim(folder);
+        ASSERT_EQ(readBuild(folder), simTarget(2)) << limit;
+    }
+}
+
+class Damage : public Faults {
+protected:
+    /// Whatever has happened to the package, an unpack ends in an error of ours, a skip or the right files.
+    void expectSafeOutcome() {
+        UnpackReason reason{};
+        if (const auto failure = failureOf([&] { reason = unpackSim(folder); })) {
+            EXPECT_THAT(failure->id, testing::StartsWith("Zorvel:cache:")) << failure->text;
+            ++errors;
+        } else if (reason != UNPACK_SKIP_UNSUPPORTED_MODE && reason != UNPACK_SKIP_UNSUPPORTED_COMPILER) {
+            EXPECT_EQ(readBuild(folder), simTarget(2));
+        }
+        EXPECT_THAT(simTarget(2), testing::IsSupersetOf(readBuild(folder)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.parent_path()), {}), 1)
+            << "written outside the folder";
+    }
+
+    std::string damaged(std::string bytes) {
+        const std::size_t position = random() % bytes.size();
+        switch (random() % 4) {
+        case 0:
+            return bytes.erase(position);
+        case 1:
+            return bytes.erase(position, 1 + random() % 200);
+        default:
+            bytes[position] = static_cast<char>(bytes[position] ^ (1 << random() % 8));
+            return bytes;
+        }
+    }
+
+    std::mt19937 random{1};
+    int errors = 0;
+};
+
+TEST_F(Damage, ToTheZipFileNeverEndsInAWrongRestore) {
+    for (int round = 0; round < 1000 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        beginWith({{"m.zvxc", damaged(newPackage)}});
+        expectSafeOutcome();
+    }
+    EXPECT_GT(errors, 500);
+}
+
+TEST_F(Damage, ToAnXmlPartOfASoundZipFileNeverEndsInAWrongRestore) {
+    const Files sound = readEntries(file);
+    for (const auto& [name, content] : sound) {
+        for (int round = 0; content.starts_with("<?xml") && round < 120 && !HasFailure(); ++round) {
+            Files entries = sound;
+            entries[name] = damaged(content);
+            SCOPED_TRACE(entries[name]);
+            beginWith({});
+            writeEntries(file, entries);
+            expectSafeOutcome();
+        }
+    }
+    EXPECT_GT(errors, 500);
+}
+
+using Permissions = Workspace;
+
+TEST_F(Permissions, AFolderThatRefusesWritesIsNamedBeforeAnythingIsTouched) {
+    const Path folder = root / "build";
+    writeFiles(folder, simTarget(1));
+    fs::permissions(folder, fs::perms(0555));
+    EXPECT_EQ(errorWithoutPrivileges(root, [&] { packSim(folder); }),
+              "Zorvel:protectedModel:CannotWriteToDir");
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(readFiles(folder), simTarget(1));
+}
+
+} // namespace
+} // namespace test

@@ -1,0 +1,181 @@
+// Packages that the engine cannot make by itself: older ones, and ones whose information is wrong.
+#include "engine/EntryPoints.hpp"
+#include "engine/ModelInstances.hpp"
+#include "engine/Reader.hpp"
+#include "engine/pack/PackDriver.hpp"
+#include "host/gateways/Gateways.hpp"
+#include "services/DataFile.hpp"
+#include "support/Workspace.hpp"
+
+namespace test {
+namespace {
+
+using namespace zvcache;
+using matrix::create;
+
+constexpr const char* masterPart = "/info/masterInformation.xml";
+constexpr const char* extraPart = "/2026-2/linux64/info/extraInformation.xml";
+
+class StoredPackages : public Workspace {
+protected:
+    StoredPackages() {
+        writeFiles(root, simTarget(1));
+        packSim(root);
+    }
+
+    /// From a copy of the package, so that no stamp cuts the decision short.
+    zvsvDiagnostic unpackFailure() const {
+        std::filesystem::remove_all(other);
+        writeFile(other / "m.zvxc", readFile(file));
+        return failureOf([&] { unpackSim(other); });
+    }
+
+    const Path file = root / "m.zvxc";
+    const Path other = root / "other";
+};
+
+TEST_F(StoredPackages, HoldTheInformationPartsThatTheHostsToolsRead) {
+    const Files entries = readEntries(file);
+    EXPECT_THAT(
+        entries.at("/info/currentFolderBrowser.xml"),
+        testing::ContainsRegex("zorvel/2016/partCurrentFolderBrowser.*<Release[^>]* value=\"2026-2\">\\s*"
+                               "<Platform value=\"linux64\"/>"));
+    EXPECT_THAT(entries.at("/_rels/.rels"),
+                HasSubstr("zorvelcache/2015/relationships/modelReferenceSimTarget_2026-2_linux64"));
+    EXPECT_EQ(entries.at("/2026-2/linux64/accel/sim_2026-2_linux64/zvprj/sim/m/M.c"), "other source 1");
+
+    updateZVCacheRelease(u(file), u"2020-1");
+    Files updated = readEntries(file);
+    replace(updated.at("/properties/host.xml"), "2020-1", "2026-2");
+    EXPECT_EQ(updated, entries) << "only the release may change";
+}
+
+TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
+    const std::string sound = readFile(file);
+    const auto duplicate = [](Files& e) {
+        replace(e.at("/_rels/.rels"), "relationships/currentFolderBrowser",
+                "relationships/masterInformation");
+    };
+    const std::pair<const char*, std::function<void(Files&)>> cases[] = {
+        {corrupted, [](Files& e) { e.at(masterPart) = "<model/>"; }},
+        {corrupted, [](Files& e) { e.at(extraPart) = e.at(masterPart); }},
+        {corrupted, duplicate},
+        {"Zorvel:cache:masterInformationNotFound", [](Files& e) { removePart(e, masterPart); }},
+        {"Zorvel:cache:extraInformationNotFound", [](Files& e) { removePart(e, extraPart); }},
+    };
+    zvsvDiagnostic ofUnpack, ofPack;
+    for (const auto& [expected, damage] : cases) {
+        writeFile(file, sound);
+        editEntries(file, damage);
+        const std::string damaged = readFile(file);
+        ASSERT_TRUE((ofUnpack = unpackFailure()) && (ofPack = failureOf([&] { packSim(root); }))) << expected;
+        EXPECT_EQ(ofUnpack->id, expected);
+        EXPECT_EQ(ofPack->id, expected);
+        EXPECT_EQ(readFile(file), damaged);
+    }
+    using Arguments = std::vector<resource_core::Argument>;
+    EXPECT_EQ(ofUnpack->arguments, (Arguments{u(other / "m.zvxc"), u"linux64", u"2026-2"}));
+    EXPECT_EQ(ofPack->arguments, (Arguments{u(file), u"linux64", u"2026-2"}));
+}
+
+TEST_F(StoredPackages, OneFromBefore2018NeedsNoMasterInformationAndGetsItWithTheNextPack) {
+    editEntries(file, [](Files& e) { removePart(e, masterPart); });
+    updateZVCacheRelease(u(file), u"2017-2");
+    EXPECT_EQ(unpackSim(root), UnpackReason::UNPACK_SKIP_UNSUPPORTED_MODE);
+    packSim(root);
+    EXPECT_EQ(unpackFailure(), nullptr);
+    EXPECT_EQ(readBuild(other), simTarget(1));
+}
+
+TEST_F(StoredPackages, TheEditorFallsBackOnTheInformationThatTheRecordHasRead) {
+    ASSERT_EQ(unpackFailure(), nullptr);
+    editEntries(other / "m.zvxc", [](Files& e) {
+        removePart(e, masterPart);
+        removePart(e, extraPart);
+    });
+    prepareAndPack(u"SimPreparer", beginPack(u"m", Modes::SIM, true), CachePurpose::SIMULATION);
+    EXPECT_THAT(readEntries(other / "m.zvxc").at(extraPart), HasSubstr("<mode>SIM</mode>"));
+}
+
+class LegacyPackages : public Workspace {
+protected:
+    void add(const char16_t* relationship, const char* variable, const vyArray& value) {
+        vxd_developer_api::vxdSave(root / "data.vxd", {{variable, value}});
+        const bool exists = std::filesystem::exists(file);
+        OpenPackage open(u(file),
+                         exists ? opc::interfaces::OpenMode::readWrite : opc::interfaces::OpenMode::create);
+        mdlref::ZVCacheOPCPartDefinition part(u(root / "data.vxd"), u"/info/data.vxd", relationship, u"vxd",
+                                              {});
+        open.package.addPart(part);
+        open.package.addRelationship(
+            mdlref::ZVCacheOPCRelationshipDefinition(part.storedName, u"2015", relationship));
+        open.package.close();
+    }
+
+    static vyArray object(const std::string& shortName) {
+        return omCreateBuiltinBasedArrayFromUnderlyingArray(
+            "Zorvel.packagedmodel." + shortName,
+            matrix::create_struct({{"name", create(shortName.c_str())}}));
+    }
+
+    vyArray master() const {
+        return zvsvCallBuiltin(mdlref::varx_get_packaged_model_master_information, 1, {create(u(file))})
+            .at(0);
+    }
+
+    const Path file = root / "m.zvxc";
+};
+
+TEST_F(LegacyPackages, HandTheirInformationObjectsToTheHost) {
+    add(u"masterInformation", "giMaster", object("MasterInformation"));
+    add(u"extraInformation_2015-1_all", "gi", object("Information"));
+
+    const vyArray found = master();
+    EXPECT_TRUE(vyIsClass(&found, "Zorvel.packagedmodel.MasterInformation"));
+    const vyArray extra = zvsvCallBuiltin(mdlref::varx_get_packaged_model_extra_information, 0,
+                                          {create(u(file)), create("2015-1"), create("all")})
+                              .at(0);
+    EXPECT_EQ(matrix::get_ustring(vyGetField(omGetUnderlyingArray(&extra), 0, "name")), u"Information");
+
+    writeFile(
+        root / "read.lua",
+        "assert(mdlref.varx_get_packaged_model_master_information(arg[1]).name == 'MasterInformation')");
+    EXPECT_EQ(std::system((ZVHOST " " + (root / "read.lua").string() + ' ' + file.string()).c_str()), 0);
+}
+
+TEST_F(LegacyPackages, AreCorruptedWithoutExactlyOneObjectOfTheRightClass) {
+    const std::function<void()> cases[] = {
+        [&] { add(u"other", "giMaster", object("MasterInformation")); },
+        [&] { add(u"masterInformation", "gi", object("MasterInformation")); },
+        [&] { add(u"masterInformation", "giMaster", object("Information")); },
+        [&] { add(u"masterInformation", "giMaster", create(true)); },
+        [&] {
+            add(u"masterInformation", "giMaster", object("MasterInformation"));
+            add(u"masterInformation", "giMaster", object("MasterInformation"));
+        },
+    };
+    for (const auto& make : cases) {
+        std::filesystem::remove(file);
+        make();
+        EXPECT_EQ(errorOf([&] { master(); }), corrupted);
+    }
+}
+
+using CompileStatistics = Workspace;
+
+TEST_F(CompileStatistics, APhaseEndsAlsoAfterAFailureAndAReferenceTargetHasNone) {
+    EXPECT_EQ(
+        packAccel(standin::loadModel(u"reference", {.modelReferenceTarget = true}), false, false, false),
+        nullptr);
+    writeFile(root / "m.zvxc", "no archive");
+    EXPECT_EQ(unpackAccel(standin::loadModel(u"m"))->id, corruptedDetailed);
+    EXPECT_TRUE(ModelInstances::Instance().isEmpty());
+
+    using Event = standin::CompileEvent;
+    EXPECT_THAT(standin::compileStatistics(),
+                ElementsAre(Event{"Zorvel Compile", u"m", "Accel Unpack Zorvel Cache", true},
+                            Event{"Zorvel Compile", u"m", "Accel Unpack Zorvel Cache", false}));
+}
+
+} // namespace
+} // namespace test

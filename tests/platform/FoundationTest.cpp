@@ -1,0 +1,66 @@
+#include "foundation/File.hpp"
+#include "services/DataFile.hpp"
+#include "services/Release.hpp"
+#include "support/Workspace.hpp"
+
+namespace test {
+namespace {
+
+using Foundation = Workspace;
+
+TEST_F(Foundation, TextSurvivesBothConversionsAndStrayBytesAreRefused) {
+    EXPECT_EQ(fl::i18n::to_ustring("aä€😀"), u"aä€😀");
+    EXPECT_EQ(fl::i18n::to_string(u"aä€😀"), "aä€😀");
+    for (const char* stray : {"\xFF", "a\xC3", "\xC0\xAF", "\xED\xA0\x80"}) {
+        EXPECT_EQ(errorOf([&] { fl::i18n::to_ustring(stray); }), "fl:i18n:InvalidUtf8");
+    }
+}
+
+TEST_F(Foundation, AnAtomicFileShowsNothingUntilItsCommitAndKeepsThePermissions) {
+    using fl::filesystem::AtomicFile;
+    writeFile(root / "file", "old");
+    std::filesystem::permissions(root / "file", std::filesystem::perms(0640));
+
+    AtomicFile(u(root / "file")).file().writeAt(0, "abandoned");
+    AtomicFile next(u(root / "file"));
+    next.file().writeAt(0, "new");
+    EXPECT_EQ(readFile(root / "file"), "old");
+
+    next.commit(AtomicFile::Durability::survivesMachine);
+    EXPECT_EQ(readFiles(root), (Files{{"file", "new"}}));
+    EXPECT_EQ(std::filesystem::status(root / "file").permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(Foundation, OnlyReleasesUpToTheRunningOneAreKnown) {
+    const auto isKnown = [](const char16_t* text) {
+        return zvu::ZorvelVersions::isKnownRelease(zvu::ZorvelRelease::fromString(text));
+    };
+    for (const char16_t* known : {u"2015-1", u"2018-2", u"2026-2"}) {
+        EXPECT_TRUE(isKnown(known));
+    }
+    for (const char16_t* unknown : {u"2014-2", u"2027-1", u"2020-3", u"2020", u"-1", u""}) {
+        EXPECT_FALSE(isKnown(unknown));
+    }
+}
+
+TEST_F(Foundation, ADataFileGivesBackItsVariablesAndADamagedOneDoesNotOpen) {
+    using namespace vxd_developer_api;
+    const Path file = root / "data.vxd";
+    vxdSave(file, {{"info", matrix::create_struct({{"names", {vyArray::Strings{u"a", u"ü"}}}})}});
+    const auto info = vxdGetVariable(vxdOpen(file), "info");
+    EXPECT_THAT(matrix::get_ustring_array(vyGetField(info.get(), 0, "names")), ElementsAre(u"a", u"ü"));
+    EXPECT_EQ(vxdGetVariable(vxdOpen(file), "other"), nullptr);
+
+    std::string deep = R"({"variables": {"x": )";
+    for (int i = 0; i < 20'000; ++i) {
+        deep += R"({"cell": [)";
+    }
+    const std::string uneven = R"({"variables": {"x": {"struct": {"fields": ["f"], "elements": [[]]}}}})";
+    for (const std::string& content : {std::string(), std::string("[1]"), uneven, deep}) {
+        writeFile(file, content);
+        EXPECT_EQ(vxdOpen(file), nullptr) << content.substr(0, 80);
+    }
+}
+
+} // namespace
+} // namespace test
