@@ -1,0 +1,192 @@
+"""Measures the optimised zvhost, as a whole process, beside zip, unzip, md5sum and tar with zstd.
+
+Exits with 1 when a figure misses its limit. Works in $TMPDIR, and needs about 11 GiB there for the large file.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+MODEL = "plant"
+PACKAGE = MODEL + ".zvxc"
+SIM = Path("zvprj/sim") / MODEL
+
+
+def write(path, content):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(content)
+
+
+def make_target(folder):
+    """The least that makes a simulation target."""
+    write(folder / SIM / "klvinternal/binfo_mdlref.vxd", b'{"variables": {}}')
+    write(folder / "zvprj/sim/_sharedutils/shared.h", b"/* shared */\n")
+    write(folder / f"{MODEL}_sim.so", b"compiled")
+    return folder
+
+
+def compiler_file(option):
+    return Path(subprocess.check_output(["g++", option], text=True).strip())
+
+
+def make_real_target(folder):
+    """Headers, the objects of a static library and one large binary, all from the C++ compiler."""
+    make_target(folder)
+    shutil.copyfile(compiler_file("-print-prog-name=cc1plus"), folder / f"{MODEL}_sim.so")
+    for headers in ("c++", "linux", "xercesc", "openssl"):
+        shutil.copytree(Path("/usr/include") / headers, folder / SIM / "include" / headers)
+    for library in ("libstdc++.a", "libgcc.a"):
+        objects = folder / SIM / "objects" / library
+        objects.mkdir(parents=True)
+        subprocess.run(["ar", "x", compiler_file("-print-file-name=" + library)], cwd=objects, check=True)
+    return folder
+
+
+def make_small_files(folder, count):
+    for i in range(count):
+        write(folder / SIM / f"part{i // 200}" / f"block{i}.c", f"int block{i}(void) {{ return {i}; }}\n".encode() * 20)
+    return make_target(folder)
+
+
+def make_large_file(folder):
+    with open(make_target(folder) / SIM / "large.bin", "wb") as file:
+        piece = compiler_file("-print-prog-name=cc1plus").read_bytes()
+        while file.tell() < 5 << 30:
+            file.write(piece)
+    return folder
+
+
+class Bench:
+    def __init__(self, zvhost, root, runs):
+        self.zvhost, self.root, self.runs = zvhost, root, runs
+        self.missed = False
+        self.folders = 0
+
+    def empty_folder(self):
+        """Never one that was just emptied: the file system would still be busy with that."""
+        self.folders += 1
+        folder = self.root / f"scratch{self.folders}"
+        folder.mkdir()
+        return folder
+
+    def work(self, name, folder):
+        return [self.zvhost, Path(__file__).with_name("work.lua"), name, folder]
+
+    # Each of these gets everything ready, and gives the command to measure.
+
+    def pack(self, target):
+        (target / PACKAGE).unlink(missing_ok=True)
+        return self.work("pack", target)
+
+    def restore(self, target):
+        folder = self.empty_folder()
+        os.link(target / PACKAGE, folder / PACKAGE)
+        return self.work("restore", folder)
+
+    def add_small_mode(self, target):
+        folder = self.empty_folder()
+        shutil.copyfile(target / PACKAGE, folder / PACKAGE)
+        write(folder / "zvprj/zvwebview" / MODEL / f"{MODEL}.md5", b"view")
+        return self.work("add", folder)
+
+    def medians(self, **commands):
+        """In turns, so that whatever else the machine does hits all of them alike."""
+        times = {name: [] for name in commands}
+        for _ in range(self.runs):
+            for name, prepare in commands.items():
+                command = prepare()
+                os.sync()
+                start = time.perf_counter()
+                subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+                times[name].append(time.perf_counter() - start)
+        return argparse.Namespace(**{name: statistics.median(taken) for name, taken in times.items()})
+
+    def peak_memory(self, work, subject, command):
+        kibibytes = self.root / "memory"
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kibibytes, *command], check=True)
+        self.report("peak memory, " + work, subject, int(kibibytes.read_text()) / 1024, 96, "MiB")
+
+    def report(self, work, measured, figure, limit=None, unit="x"):
+        missed = limit is not None and figure > limit
+        self.missed |= missed
+        verdict = "" if limit is None else f"at most {limit:g} {unit}" + ("  MISSED" if missed else "")
+        print(f"{work:<34} {measured:<36} {figure:6.2f} {unit:<4} {verdict}", flush=True)
+
+    def compare(self, work, ours, name, theirs, limit=None):
+        self.report(work, f"{ours * 1000:.0f} ms, {name} {theirs * 1000:.0f} ms", ours / theirs, limit)
+
+    def real_target(self):
+        target = make_real_target(self.root / "real")
+        sizes = [file.stat().st_size for file in target.rglob("*") if file.is_file()]
+        print(f"{len(sizes)} files, {sum(sizes) / 1e6:.0f} MB; medians of {self.runs} runs\n")
+        zipped, tarred, content = self.root / "target.zip", self.root / "target.tar.zst", ["zvprj", f"{MODEL}_sim.so"]
+        tar = ["tar", "-I", "zstd --single-thread", "-f", tarred]
+
+        def zip_anew():
+            zipped.unlink(missing_ok=True)
+            return ["env", "-C", target, "zip", "-qr", zipped, *content]
+
+        t = self.medians(
+            pack=lambda: self.pack(target),
+            zip=zip_anew,
+            tar=lambda: [*tar, "-c", "-C", target, *content],
+            restore=lambda: self.restore(target),
+            unzip=lambda: ["unzip", "-q", zipped, "-d", self.empty_folder()],
+            untar=lambda: [*tar, "-x", "-C", self.empty_folder()],
+            unchanged=lambda: self.work("unchanged", target),
+            md5sum=lambda: ["md5sum", target / PACKAGE],
+            add=lambda: self.add_small_mode(target),
+        )
+        self.compare("pack", t.pack, "zip -qr", t.zip, 0.30)
+        self.compare("", t.pack, "tar + zstd", t.tar)
+        self.compare("restore, verified", t.restore, "unzip -q", t.unzip, 1.0)
+        self.compare("", t.restore, "tar + zstd", t.untar)
+        self.compare("unpack of an unchanged package", t.unchanged, "md5sum", t.md5sum, 1.2)
+        self.compare("add a small mode", t.add, "pack", t.pack, 0.5)
+        ours, theirs = (target / PACKAGE).stat().st_size, zipped.stat().st_size
+        self.report("package size", f"{ours / 1e6:.1f} MB, zip -qr {theirs / 1e6:.1f} MB", ours / theirs, 1.25)
+        self.peak_memory("pack", "that target", self.pack(target))
+        self.peak_memory("restore", "that target", self.restore(target))
+
+    def scaling(self):
+        few, many = (make_small_files(self.root / str(count), count) for count in (2_000, 20_000))
+        for name, work in (("pack", self.pack), ("repack", lambda target: self.work("repack", target)),
+                           ("restore", self.restore)):
+            t = self.medians(few=lambda: work(few), many=lambda: work(many))
+            self.compare(f"20,000 small files, {name}", t.many, "2,000 files", t.few, 13)
+
+    def large_file(self):
+        target = make_large_file(self.root / "large")
+        self.peak_memory("pack", "one file of 5 GiB", self.pack(target))
+        size = (target / SIM / "large.bin").stat().st_size
+        (target / SIM / "large.bin").unlink()
+        restore = self.restore(target)
+        self.peak_memory("restore", "one file of 5 GiB", restore)
+        assert (restore[-1] / SIM / "large.bin").stat().st_size == size
+
+
+def main():
+    parts = ["real_target", "scaling", "large_file"]
+    parser = argparse.ArgumentParser(prog="./dev bench", description=__doc__)
+    parser.add_argument("zvhost", help=argparse.SUPPRESS)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--only", choices=parts)
+    options = parser.parse_args()
+
+    missed = False
+    for part in [options.only] if options.only else parts:
+        with tempfile.TemporaryDirectory() as root:
+            bench = Bench(options.zvhost, Path(root), options.runs)
+            getattr(bench, part)()
+            missed |= bench.missed
+    sys.exit(1 if missed else 0)
+
+
+if __name__ == "__main__":
+    main()
