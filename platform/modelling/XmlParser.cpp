@@ -7,6 +7,8 @@
 #include "modelling/MetaRegistry.hpp"
 #include "modelling/PropertySerializer.hpp"
 
+#include <set>
+
 namespace qx::zero::io {
 namespace {
 
@@ -86,6 +88,11 @@ private:
     void beginProperty(const xml::Tag& tag) {
         Position& position = open_.back();
         position.property = position.element->getMetaClass()->getProperty(tag.name);
+        // It is how two elements look once damage has taken out the tags between them.
+        if (!position.property->isMany() &&
+            !given_.emplace(position.element.get(), position.property->getIndex()).second) {
+            refuse("the property", tag.name, "occurs twice");
+        }
         if (position.property->isReference()) {
             references_.emplace_back(position, tag.require(u"ref"));
         }
@@ -114,6 +121,7 @@ private:
     bool remap_;
     std::vector<Position> open_;
     std::vector<ModelElement> topLevel_;
+    std::set<std::pair<const ElementImpl*, int>> given_; // the single values read so far
     std::map<fl::ustring, ModelElement> byWrittenIdentifier_;
     std::vector<std::pair<Position, fl::ustring>> references_;
 };

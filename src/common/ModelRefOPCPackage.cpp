@@ -106,7 +106,10 @@ void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& y
         require(!relationships.empty());
         checkRelationshipIsComplete(name, year);
         for (const auto& relationship : relationships) {
-            visit(getTargetPart(relationship));
+            const Part part = getTargetPart(relationship);
+            // The container ignores case and files do not, and no CRC covers the name of a ZIP entry.
+            require(part.getName().toString() == getPartNameFromRelationship(relationship));
+            visit(part);
         }
     } catch (const opc::Exception& failure) {
         exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, failure);

@@ -184,6 +184,10 @@ TEST_F(ModelPackage, DamageIsReportedAndLeavesNoFileBehind) {
     }
     EXPECT_FALSE(fs::exists(root / "escaped.c"));
     EXPECT_EQ(extract(u"absent"), corrupted);
+
+    pack({{"a.c", "content"}});
+    editEntries(file, [&](Files& e) { e[folder + "A.c"] = e.extract(folder + "a.c").mapped(); });
+    EXPECT_EQ(extract(), corrupted) << "an entry's name has changed its case";
 }
 
 TEST_F(ModelPackage, NoNameLeadsOutOfTheFolderEvenWhenAllTablesAgreeOnIt) {

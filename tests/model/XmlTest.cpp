@@ -74,6 +74,7 @@ TEST_F(ModelXml, ABadDocumentIsRefusedAndLeavesTheModelEmpty) {
         {document(element("Nothing", "")), "UnknownType"},
         {document(element("Modes", "")), "UnknownType"},
         {document(element("PartInfo", "<colour/>")), "UnknownMember"},
+        {document(element("PartInfo", "<origPartName/><origPartName/>")), "InvalidDocument"},
         {document(element("TargetChecksum", "<mode>FAST</mode>")), "UnknownLiteral"},
         {document(element("FileAttributesHelper", "<attributes ref='x'/>")), "InvalidDocument"},
         {document(element("PartInfo", "") + element("PartInfo", "")), "InvalidDocument"},
