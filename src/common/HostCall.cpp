@@ -31,7 +31,7 @@ void raiseIfFailed(const zvsvDiagnostic& diagnostic) {
 }
 
 void throwDiagnostic(const resource_core::BaseMsgID& message) {
-    zvsvThrowIExceptionFromDiagnostic(zvsvCreateDiagnostic(message));
+    vyErrMsgId(message);
 }
 
 void rethrowAsDiagnostic() {

@@ -4,7 +4,7 @@
 //       <signature xmlns="" part="/stored/name.c" md5="…"/>
 //     </signatures>
 //
-// The attribute is still called "md5", although it has long held the salted SHA-512. The part has a
+// The attribute is called "md5", although it holds the salted SHA-512. The part has a
 // line for every file, so it is streamed and never held as a tree.
 #include "common/ModelRefOPCPackage.hpp"
 #include "common/PackageNames.hpp"

@@ -33,6 +33,12 @@ Relationship& getRelationship(const fl::ustring& key) {
     return *zvcache::ZVCacheFactory<RelationshipMakerInterface>::Instance().getOrCreate(key);
 }
 
+const Relationship& getRelationship(const fl::ustring& key, const zvcache::ZVCacheInfoRoot& record) {
+    Relationship& kind = getRelationship(key);
+    kind.setTargetSuffix(record->getTargetSuffix());
+    return kind;
+}
+
 void Relationship::populate(const zvcache::ZVCacheInfoRoot& record) {
     resetDataMembers();
     process(record);

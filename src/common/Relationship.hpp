@@ -89,4 +89,7 @@ using RelationshipMakerInterface = zvcache::MakerInterface<Relationship>;
 /// The shared object of a kind, by its key.
 Relationship& getRelationship(const fl::ustring& key);
 
+/// The same object, named after the record's target suffix until it is given another.
+const Relationship& getRelationship(const fl::ustring& key, const zvcache::ZVCacheInfoRoot& record);
+
 } // namespace mdlref

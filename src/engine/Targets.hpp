@@ -11,6 +11,11 @@ struct Target {
     Locator* targetFile; // the file whose checksum stands for the target; may need the record's `anchorDir`
 };
 
+/// A target that is one folder, packed as one relationship.
+struct FolderTarget : Target {
+    const char16_t* relationshipKey;
+};
+
 namespace targets {
 
 inline constexpr Target sim{getSimModelDir, getBuildInfoFile};
@@ -19,14 +24,20 @@ inline constexpr Target accel{getAccelModelDir, [](const ZVCacheInfoRoot& record
                                   return record->getIsVMTarget() ? getAccelVMBitcodeFile(record)
                                                                  : getVexFileName(record);
                               }};
-inline constexpr Target varCache{getVarCacheModelDir, getVarCacheChecksumFile};
 inline constexpr Target coder{getModelReferenceCodeDir, [](const ZVCacheInfoRoot& record) {
                                   return queryCoderBuildInfoFile(record, u"QCG");
                               }};
 inline constexpr Target coderTop{
     getModelCodeDir, [](const ZVCacheInfoRoot& record) { return queryCoderBuildInfoFile(record, u"NONE"); }};
+
 inline constexpr Target verification{getVRXModelDir, getModelRepresentationMarkerFile};
-inline constexpr Target webView{getZVWebViewModelDir, getZVWebViewChecksumFile};
+inline constexpr FolderTarget errorDetection{verification, u"ZVCacheRelationshipVRX_DED"};
+inline constexpr FolderTarget propertyProving{verification, u"ZVCacheRelationshipVRX_PP"};
+inline constexpr FolderTarget testGeneration{verification, u"ZVCacheRelationshipVRX_TG"};
+inline constexpr FolderTarget webView{{getZVWebViewModelDir, getZVWebViewChecksumFile},
+                                      u"ZVCacheRelationshipZVWebView"};
+inline constexpr FolderTarget varCache{{getVarCacheModelDir, getVarCacheChecksumFile},
+                                       u"ZVCacheRelationshipVarCache"};
 
 } // namespace targets
 } // namespace zvcache

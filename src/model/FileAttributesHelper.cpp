@@ -24,6 +24,12 @@ FileAttributes readAttributes(const qx::zero::Model& model, const fl::ustring& f
 
 } // namespace
 
+FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder) {
+    auto infoFile = FileAttributesHelper::create(model);
+    infoFile->initialize(buildFolder);
+    return infoFile;
+}
+
 void FileAttributesHelper::Impl::initialize(const fl::ustring& anchorDir) {
     setAnchorDir(anchorDir);
     setInfoFileName(constructInfoFileName());

@@ -10,6 +10,7 @@
 #include "engine/ModelInstances.hpp"
 #include "engine/ScopeGuard.hpp"
 #include "engine/UnfinishedUnpack.hpp"
+#include "model/InfoFile.hpp"
 #include "opc/XercesHelper.hpp"
 #include "services/FileNameUtils.hpp"
 
@@ -25,15 +26,10 @@ using opc::interfaces::OpenMode;
 
 constexpr Logger logger("Zorvel::zvcache::creator");
 
-FileAttributesHelper openInfoFile(const ZVCacheInfoRoot& record, const fl::ustring& buildFolder) {
-    auto infoFile = FileAttributesHelper::create(record->getModel());
-    infoFile->initialize(buildFolder);
-    return infoFile;
-}
-
 void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl::ustring& checksum) {
     const bool isLoaded = record->hasFileInfo() && record->getFileInfo()->getInfoFileExists();
-    const auto infoFile = isLoaded ? record->getFileInfo() : openInfoFile(record, record->getAnchorDir());
+    const auto infoFile =
+        isLoaded ? record->getFileInfo() : openInfoFile(record->getModel(), record->getAnchorDir());
     infoFile->getAttributes()->setPackSuccess(packSuccess);
     infoFile->getAttributes()->setChecksum(checksum);
     infoFile->save();
@@ -42,10 +38,10 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl:
     }
 }
 
-/// Generating code has built the simulation target too, and that part of the package has not changed.
+/// Generating code builds the simulation target too, so its folder learns the new package checksum.
 void stampSimFolder(const ZVCacheInfoRoot& record, const fl::ustring& checksum) {
     if (const fl::ustring folder = getSimModelDir(record); fs::exists(folder)) {
-        const auto infoFile = openInfoFile(record, folder);
+        const auto infoFile = openInfoFile(record->getModel(), folder);
         infoFile->getAttributes()->setChecksum(checksum);
         infoFile->save();
     }
@@ -130,10 +126,10 @@ Information& Creator::currentInformation() {
 
 void Creator::loadInformation() {
     if (!masterInformation_) {
-        masterInformation_ = createMasterInformation();
+        masterInformation_ = findMasterInformation();
     }
     if (!currentInformation()) {
-        currentInformation() = createInformation();
+        currentInformation() = findInformation();
     }
 }
 

@@ -20,8 +20,9 @@ public:
 protected:
     Creator(fl::ustring modelName, fl::ustring folder, CachePurpose purpose, bool editing);
 
-    /// Sees to it that there is a master information, and an extra information for the current record.
-    virtual void loadInformation();
+    /// What the current record is added to. A new package starts with fresh ones.
+    virtual MasterInformation findMasterInformation() const { return createMasterInformation(); }
+    virtual Information findInformation() const { return createInformation(); }
 
     /// The one part of an info kind.
     virtual opc::model::Part createPart(const fl::ustring& release, const fl::ustring& platform,
@@ -31,9 +32,6 @@ protected:
 
     MasterInformation createMasterInformation() const;
     Information createInformation() const;
-
-    /// Of the current record's release and platform; empty until `loadInformation` has filled it.
-    Information& currentInformation();
 
     const fl::ustring packagePath_;
     ZVCacheInfoRoot record_; // the one being packed
@@ -45,6 +43,12 @@ private:
     void probeCacheFolder() const;
     bool collectRelationshipFiles() const;
     bool canWritePackage();
+
+    /// Sees to it that there is a master information, and an extra information for the current record.
+    void loadInformation();
+
+    /// Of the current record's release and platform; empty until `loadInformation` has filled it.
+    Information& currentInformation();
     void recordModeInInformation();
     void write();
     void writeBrowserInformation();

@@ -8,15 +8,6 @@ using foundation::core::except::raise;
 
 // The package comes before the record. The record's copies date from its unpack, and writing them back
 // would erase whatever has been packed since.
-void Editor::loadInformation() {
-    if (!masterInformation_) {
-        masterInformation_ = findMasterInformation();
-    }
-    if (!currentInformation()) {
-        currentInformation() = findInformation();
-    }
-}
-
 MasterInformation Editor::findMasterInformation() const {
     if (auto stored = readMasterInformationPart(open_->package, record_->getModel(), packagePath_)) {
         return stored;
@@ -69,8 +60,7 @@ void Editor::addRelationshipsAndParts() {
 void Editor::deleteRelationships(const qx::zero::PrimitiveSet<fl::ustring>& keys) {
     mdlref::ModelRefOPCPackage& package = open_->package;
     for (const fl::ustring& key : keys) {
-        mdlref::Relationship& kind = mdlref::getRelationship(key);
-        kind.setTargetSuffix(record_->getTargetSuffix());
+        const mdlref::Relationship& kind = mdlref::getRelationship(key, record_);
         const fl::ustring name = kind.getRelationshipName(record_->getRelease(), record_->getPlatform());
         const fl::ustring type =
             kind.getInternalRelationshipType(record_->getRelease(), record_->getPlatform());

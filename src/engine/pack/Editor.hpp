@@ -12,14 +12,12 @@ public:
         : Creator(modelName, folder, purpose, true) {}
 
 private:
-    void loadInformation() override;
+    MasterInformation findMasterInformation() const override;
+    Information findInformation() const override;
     opc::model::Part createPart(const fl::ustring& release, const fl::ustring& platform,
                                 const mdlref::Relationship& relationship) override;
     void setCoreProperties() override;
     void addRelationshipsAndParts() override;
-
-    MasterInformation findMasterInformation() const;
-    Information findInformation() const;
 
     /// Those of the current record's release and platform, with their parts.
     void deleteRelationships(const qx::zero::PrimitiveSet<fl::ustring>& keys);

@@ -79,40 +79,37 @@ class AccelPreparer final : public Preparer {
     }
 };
 
-/// For a target that is one folder, packed as one relationship.
 class FolderPreparer : public Preparer {
 protected:
-    FolderPreparer(const Target& target, const char16_t* key) : target_(target), key_(key) {}
+    explicit FolderPreparer(const FolderTarget& target) : target_(target) {}
 
 private:
     void fillPackInfo() final {
-        setRelationships({key_});
+        setRelationships({target_.relationshipKey});
         locate(target_);
     }
 
-    Target target_;
-    const char16_t* key_;
+    FolderTarget target_;
 };
 
 struct VRXDesignErrorDetectionPreparer final : FolderPreparer {
-    VRXDesignErrorDetectionPreparer()
-        : FolderPreparer(targets::verification, u"ZVCacheRelationshipVRX_DED") {}
+    VRXDesignErrorDetectionPreparer() : FolderPreparer(targets::errorDetection) {}
 };
 
 struct VRXPropertyProvingPreparer final : FolderPreparer {
-    VRXPropertyProvingPreparer() : FolderPreparer(targets::verification, u"ZVCacheRelationshipVRX_PP") {}
+    VRXPropertyProvingPreparer() : FolderPreparer(targets::propertyProving) {}
 };
 
 struct VRXTestGenerationPreparer final : FolderPreparer {
-    VRXTestGenerationPreparer() : FolderPreparer(targets::verification, u"ZVCacheRelationshipVRX_TG") {}
+    VRXTestGenerationPreparer() : FolderPreparer(targets::testGeneration) {}
 };
 
 struct ZVWebViewPreparer final : FolderPreparer {
-    ZVWebViewPreparer() : FolderPreparer(targets::webView, u"ZVCacheRelationshipZVWebView") {}
+    ZVWebViewPreparer() : FolderPreparer(targets::webView) {}
 };
 
 struct VarCachePreparer final : FolderPreparer {
-    VarCachePreparer() : FolderPreparer(targets::varCache, u"ZVCacheRelationshipVarCache") {}
+    VarCachePreparer() : FolderPreparer(targets::varCache) {}
 };
 
 const PreparerMaker<AccelPreparer> accel(u"AccelPreparer");

@@ -19,18 +19,12 @@ struct Extraction::MergeSite {
     resource_core::BaseMsgID error;
 };
 
-const mdlref::Relationship& Extraction::relationship(const fl::ustring& key) const {
-    mdlref::Relationship& kind = mdlref::getRelationship(key);
-    kind.setTargetSuffix(record_->getTargetSuffix());
-    return kind;
-}
-
 void Extraction::extract(const fl::ustring& key, const fl::ustring& folder) const {
-    unpackRelationshipToDir(reader_, folder, record_, relationship(key));
+    unpackRelationshipToDir(reader_, folder, record_, mdlref::getRelationship(key, record_));
 }
 
 bool Extraction::extractIfPresent(const fl::ustring& key, const fl::ustring& folder) const {
-    return unpackRelationshipIfPresent(reader_, folder, record_, relationship(key));
+    return unpackRelationshipIfPresent(reader_, folder, record_, mdlref::getRelationship(key, record_));
 }
 
 void Extraction::extractMarker() const {
@@ -69,7 +63,7 @@ void Extraction::mergeCoderSharedUtils(const fl::ustring& key) const {
 }
 
 void Extraction::mergeOnce(const fl::ustring& key, const std::function<MergeSite()>& locate) const {
-    const mdlref::Relationship& kind = relationship(key);
+    const mdlref::Relationship& kind = mdlref::getRelationship(key, record_);
     const zvsvString name = kind.getRelationshipName(record_->getRelease(), record_->getPlatform());
     mergeSharedUtils(record_->getModelName(), name,
                      reader_.getPackage().getSharedUtilsSignature(name, kind.getReleaseYear()),

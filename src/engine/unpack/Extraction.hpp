@@ -31,7 +31,6 @@ public:
 private:
     struct MergeSite;
 
-    const mdlref::Relationship& relationship(const fl::ustring& key) const;
     void mergeOnce(const fl::ustring& key, const std::function<MergeSite()>& locate) const;
     void merge(const zvsvString& name, const zvsvString& year, const MergeSite& site) const;
 

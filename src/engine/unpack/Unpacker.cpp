@@ -5,6 +5,7 @@
 #include "engine/PackageCheck.hpp"
 #include "engine/UnfinishedUnpack.hpp"
 #include "engine/unpack/Extraction.hpp"
+#include "model/InfoFile.hpp"
 #include "services/FileNameUtils.hpp"
 
 namespace zvcache {
@@ -133,8 +134,7 @@ bool Unpacker::ZVCacheExists() {
 bool Unpacker::matchesZVCacheChecksum() {
     try {
         setAnchorDir();
-        const auto infoFile = FileAttributesHelper::create(record_->getModel());
-        infoFile->initialize(record_->getAnchorDir());
+        const auto infoFile = openInfoFile(record_->getModel(), record_->getAnchorDir());
         record_->setFileInfo(infoFile);
         packageChecksum_ = getFileChecksum(record_->getPkgFile());
         return infoFile->getAttributes()->getChecksum() == packageChecksum_ && !wasLeftUnfinished();

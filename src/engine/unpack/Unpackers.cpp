@@ -167,11 +167,10 @@ private:
     }
 };
 
-/// For a target that is one folder, packed as one relationship.
 class FolderUnpacker : public Unpacker {
 protected:
-    FolderUnpacker(const Target& target, const char16_t* key, const char* phase = nullptr)
-        : Unpacker(target, {.statusBarPhase = phase, .namesTopModel = true}), key_(key) {}
+    explicit FolderUnpacker(const FolderTarget& target, const char* phase = nullptr)
+        : Unpacker(target, {.statusBarPhase = phase, .namesTopModel = true}), key_(target.relationshipKey) {}
 
 private:
     void unpackRelationships(const Extraction& extraction) final {
@@ -182,25 +181,23 @@ private:
 };
 
 struct VRXDesignErrorDetectionUnpacker final : FolderUnpacker {
-    VRXDesignErrorDetectionUnpacker()
-        : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_DED") {}
+    VRXDesignErrorDetectionUnpacker() : FolderUnpacker(targets::errorDetection) {}
 };
 
 struct VRXPropertyProvingUnpacker final : FolderUnpacker {
-    VRXPropertyProvingUnpacker() : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_PP") {}
+    VRXPropertyProvingUnpacker() : FolderUnpacker(targets::propertyProving) {}
 };
 
 struct VRXTestGenerationUnpacker final : FolderUnpacker {
-    VRXTestGenerationUnpacker() : FolderUnpacker(targets::verification, u"ZVCacheRelationshipVRX_TG") {}
+    VRXTestGenerationUnpacker() : FolderUnpacker(targets::testGeneration) {}
 };
 
 struct ZVWebViewUnpacker final : FolderUnpacker {
-    ZVWebViewUnpacker()
-        : FolderUnpacker(targets::webView, u"ZVCacheRelationshipZVWebView", "PhaseUnpackingZVWebView") {}
+    ZVWebViewUnpacker() : FolderUnpacker(targets::webView, "PhaseUnpackingZVWebView") {}
 };
 
 struct VarCacheUnpacker final : FolderUnpacker {
-    VarCacheUnpacker() : FolderUnpacker(targets::varCache, u"ZVCacheRelationshipVarCache") {}
+    VarCacheUnpacker() : FolderUnpacker(targets::varCache) {}
 };
 
 const UnpackerMaker<AccelUnpacker> accel(u"AccelUnpacker");
