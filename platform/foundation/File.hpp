@@ -50,7 +50,8 @@ public:
 
     File& file() { return file_; }
 
-    /// Renames the content into place, with the permissions of the file that it replaces.
+    /// Renames the content into place, with the permissions of the file that it replaces. `file()` stays
+    /// open on that content.
     void commit(Durability durability);
 
 private:

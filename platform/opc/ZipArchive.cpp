@@ -101,6 +101,8 @@ public:
         }
     }
 
+    const fl::filesystem::File& file() const { return file_; }
+
 private:
     zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) override {
         switch (command) {
@@ -267,6 +269,10 @@ struct ZipArchive::State {
 ZipArchive::ZipArchive(fl::filesystem::File file) : state_(std::make_unique<State>(std::move(file))) {}
 
 ZipArchive::~ZipArchive() = default;
+
+const fl::filesystem::File& ZipArchive::file() const {
+    return state_->input.file();
+}
 
 std::vector<ZipEntry> ZipArchive::entries() const {
     zip* archive = state_->archive.get();

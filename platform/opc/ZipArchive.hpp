@@ -25,6 +25,8 @@ public:
     /// Without the entries that only stand for folders. They can be opened while this object lives.
     std::vector<ZipEntry> entries() const;
 
+    const fl::filesystem::File& file() const;
+
     static void write(const std::vector<const ZipEntry*>& entries, fl::filesystem::File& output);
 
 private:

@@ -95,6 +95,7 @@ struct ZipPhysicalPackage::Storage {
     std::optional<ZipArchive> original;
     std::optional<Spool> spool;
     std::map<PartName, ZipEntry> entries;
+    std::unique_ptr<fs::AtomicFile> committed;
 };
 
 class ZipPhysicalPackage::EntryWriter final : public OutputStream {
@@ -199,10 +200,19 @@ void ZipPhysicalPackage::commit() {
         entries.push_back(&entry);
     }
     translatingFailures([&] {
-        fs::AtomicFile next(storage().path);
-        ZipArchive::write(entries, next.file());
-        next.commit(fs::AtomicFile::Durability::survivesMachine);
+        auto next = std::make_unique<fs::AtomicFile>(storage().path);
+        ZipArchive::write(entries, next->file());
+        next->commit(fs::AtomicFile::Durability::survivesMachine);
+        storage().committed = std::move(next);
     });
+}
+
+const fl::filesystem::File* ZipPhysicalPackage::openedFile() const {
+    return storage_ && storage_->original ? &storage_->original->file() : nullptr;
+}
+
+const fl::filesystem::File* ZipPhysicalPackage::committedFile() const {
+    return storage_ && storage_->committed ? &storage_->committed->file() : nullptr;
 }
 
 } // namespace opc::zippackage

@@ -6,6 +6,7 @@
 // happens, the file is the old package or the new one.
 #pragma once
 
+#include "foundation/File.hpp"
 #include "opc/PhysicalPackage.hpp"
 
 namespace opc::zippackage {
@@ -24,6 +25,11 @@ public:
                                         interfaces::CompressionType compression) override;
     void remove(const model::PartName& item) override;
     void commit() override;
+
+    /// The file as `open` found it, and the one that `commit` put in its place; null until there is one.
+    /// Both stay what they are when another process takes the name meanwhile.
+    const fl::filesystem::File* openedFile() const;
+    const fl::filesystem::File* committedFile() const;
 
 private:
     struct Storage;

@@ -30,9 +30,13 @@ fl::ustring zvsFileNameUtils::ResolveFile(const fl::ustring& file, const fl::ust
 }
 
 fl::ustring zvu::crypto::getFileChecksum(const fl::ustring& file) {
+    return getFileChecksum(fs::File::open(file));
+}
+
+fl::ustring zvu::crypto::getFileChecksum(const fs::File& file) {
     XXH3_state_t state;
     XXH3_128bits_reset(&state);
-    fs::File::open(file).forEachChunk(
+    file.forEachChunk(
         [&](std::string_view chunk) { XXH3_128bits_update(&state, chunk.data(), chunk.size()); });
     const XXH128_hash_t hash = XXH3_128bits_digest(&state);
 

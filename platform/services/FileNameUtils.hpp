@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace fl::filesystem {
+class File;
+}
+
 namespace zvsFileNameUtils {
 
 /// False without the owner-write bit, also for root, whom the kernel would let through.
@@ -22,6 +26,9 @@ namespace zvu::crypto {
 
 /// XXH3-128 as hexadecimal text: it tells files apart at the speed at which they can be read.
 fl::ustring getFileChecksum(const fl::ustring& file);
+
+/// Of the content behind an open file, whatever its name holds by now.
+fl::ustring getFileChecksum(const fl::filesystem::File& file);
 
 } // namespace zvu::crypto
 

@@ -3,6 +3,7 @@
 #include "common/ElementPart.hpp"
 #include "common/Relationship.hpp"
 #include "engine/Messages.hpp"
+#include "services/FileNameUtils.hpp"
 #include "services/Release.hpp"
 
 namespace zvcache {
@@ -10,6 +11,13 @@ namespace {
 
 using foundation::core::except::raise;
 using opc::interfaces::OpenMode;
+
+fl::ustring checksumOf(const fl::filesystem::File* file) {
+    if (file == nullptr) {
+        throw std::logic_error("there is no such file of the package");
+    }
+    return zvu::crypto::getFileChecksum(*file);
+}
 
 template <class X>
 X readInformationPart(const mdlref::ModelRefOPCPackage& package, const fl::ustring& relationshipType,
@@ -32,6 +40,14 @@ OpenPackage::OpenPackage(const zvsvString& path, OpenMode mode)
     : physicalPackage(path, mode != OpenMode::create), package(physicalPackage, path, helper),
       coreProperties(package.getOPCPackagePtr()) {
     package.open(mode);
+}
+
+fl::ustring OpenPackage::getChecksumAsOpened() const {
+    return checksumOf(physicalPackage.openedFile());
+}
+
+fl::ustring OpenPackage::getChecksumAsWritten() const {
+    return checksumOf(physicalPackage.committedFile());
 }
 
 MasterInformation readMasterInformationPart(const mdlref::ModelRefOPCPackage& package,

@@ -14,6 +14,11 @@ struct OpenPackage {
     /// The release of the host that created the package.
     fl::ustring getRelease() const { return coreProperties.getCoreProperties().getVARNIXRelease(); }
 
+    /// Of the package as this object opened it, and as `package.close()` wrote it: another process may
+    /// have put another under its name since. Each fails when there is no such file yet.
+    fl::ustring getChecksumAsOpened() const;
+    fl::ustring getChecksumAsWritten() const;
+
     opc::zippackage::ZipPhysicalPackage physicalPackage;
     mdlref::ModelRefOPCHelper helper;
     mdlref::ModelRefOPCPackage package;

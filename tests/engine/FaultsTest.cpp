@@ -2,7 +2,9 @@
 #include "support/Workspace.hpp"
 
 #include <csignal>
+#include <fstream>
 #include <random>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -82,6 +84,28 @@ zvsvDiagnostic failureWithFilesLimitedTo(rlim_t size, const std::function<void()
     zvsvDiagnostic failure = failureOf(action);
     ::setrlimit(RLIMIT_FSIZE, &before);
     return failure;
+}
+
+/// Runs the action in a child process that sees a file system of its own at `folder`, mounted with
+/// `options`, and gives what the action returns. Empty where this process may not mount one.
+std::string onOwnFileSystem(const Path& folder, const char* options,
+                            const std::function<std::string()>& action) {
+    const Path answer = folder.parent_path() / "answer";
+    fs::create_directories(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+        if (mounted) {
+            std::ofstream(answer) << action() << std::flush;
+        }
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string outcome = fs::exists(answer) ? readFile(answer) : "";
+    fs::remove(answer);
+    return outcome;
 }
 
 /// The parameter says whether the folder has seen an older version of the target.
@@ -206,6 +230,47 @@ TEST_P(Faults, AnUnpackThatCannotWriteSaysSoAndLeavesNoPartialFile) {
         }
         unpackSim(folder);
         ASSERT_EQ(readBuild(folder), simTarget(2)) << limit;
+    }
+}
+
+TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
+    Files newer = simTarget(2);
+    newer["zvprj/sim/m/large.bin"] = noise(1200 * 1024, 2);
+    const Files before = folderWith(newer);
+    fs::remove_all(folder);
+    const std::string outcome = onOwnFileSystem(folder, "size=2m", [&] {
+        writeFiles(folder, before);
+        const auto failure = failureOf([&] { packSim(folder); });
+        if (!failure || failure->text.find("No space left on device") == std::string::npos) {
+            return std::string("the pack did not fill the disk");
+        }
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, "size=16m");
+        buildSimWithoutChanges(folder);
+        return failure->id +
+               (restoredFromPackage() == newer ? " and packed again" : " and left an old package");
+    });
+    if (outcome.empty()) {
+        GTEST_SKIP() << "this process may not mount a file system of its own";
+    }
+    EXPECT_EQ(outcome, "Zorvel:cache:cannotWriteZorvelCacheDetailed and packed again");
+}
+
+TEST_P(Faults, APackIsStampedWithThePackageThatItWroteWhateverReplacesIt) {
+    const Files before = folderWith(simTarget(2));
+    const std::string foreign = packageOf(simTarget(3));
+    for (int moment = 0;; ++moment) {
+        beginWith(before);
+        HeldProcess writer(moment, [&] { packSim(folder); });
+        if (!writer.isHeld()) {
+            EXPECT_GT(moment, 20);
+            break;
+        }
+        writeFile(root / "foreign", foreign);
+        fs::rename(root / "foreign", file);
+        ASSERT_TRUE(writer.runsToSuccess()) << moment;
+        const Files packaged = readFile(file) == foreign ? simTarget(3) : simTarget(2);
+        unpackSim(folder);
+        ASSERT_TRUE(readBuild(folder) == packaged) << "stamped as another writer's package at " << moment;
     }
 }
 

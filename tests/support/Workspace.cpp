@@ -174,6 +174,13 @@ void packSim(const Path& folder) {
     zvcache::prepareAndPack(u"SimPreparer", record, zvcache::CachePurpose::SIMULATION);
 }
 
+void buildSimWithoutChanges(const Path& folder) {
+    unpackSim(folder);
+    const auto record = zvcache::ModelInstances::Instance().getInfo(u"m", zvcache::Modes::SIM);
+    record->setWasTargetBuilt(false);
+    zvcache::prepareAndPack(u"SimPreparer", record, zvcache::CachePurpose::SIMULATION);
+}
+
 std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action) {
     const Path answer = ownFolder / "answer";
     const pid_t child = ::fork();

@@ -38,12 +38,16 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl:
     }
 }
 
-/// Generating code builds the simulation target too, so its folder learns the new package checksum.
-void stampSimFolder(const ZVCacheInfoRoot& record, const fl::ustring& checksum) {
-    if (const fl::ustring folder = getSimModelDir(record); fs::exists(folder)) {
+/// Generating code builds the simulation target too, so a SIM folder that agreed with the package before
+/// this pack agrees with the new one. One that did not is left alone: the stamp carries an agreement
+/// forward and never makes one.
+void stampSimFolder(const ZVCacheInfoRoot& record, const fl::ustring& before, const fl::ustring& after) {
+    if (const fl::ustring folder = getSimModelDir(record); !before.empty() && fs::exists(folder)) {
         const auto infoFile = openInfoFile(record->getModel(), folder);
-        infoFile->getAttributes()->setChecksum(checksum);
-        infoFile->save();
+        if (infoFile->getAttributes()->getChecksum() == before) {
+            infoFile->getAttributes()->setChecksum(after);
+            infoFile->save();
+        }
     }
 }
 
@@ -224,14 +228,26 @@ void Creator::updateFileInfo() {
     if (std::exchange(fileInfoUpdated_, true) || recorded_.empty()) {
         return;
     }
-    const fl::ustring checksum = packSuccess_ || editing_ ? zvu::crypto::getFileChecksum(packagePath_) : u"";
+    const bool stampsSimFolder =
+        ZVFEAT_NoSimTargetForBuild->value() == 0 && isRecorded(Modes::CODER) && !isRecorded(Modes::SIM);
+    const fl::ustring before = stampsSimFolder || !packSuccess_ ? checksumBeforePack() : u"";
+    const fl::ustring after = packSuccess_ ? open_->getChecksumAsWritten() : before;
+    // What a failed pack has written may fill the disk, and the stamp that records the failure needs room.
+    open_.reset();
     for (const ZVCacheInfoRoot& record : recorded_) {
-        stampBuildFolder(record, packSuccess_, checksum);
-        if (ZVFEAT_NoSimTargetForBuild->value() == 0 && record->getMode() == Modes::CODER &&
-            !isRecorded(Modes::SIM)) {
-            stampSimFolder(record, checksum);
+        stampBuildFolder(record, packSuccess_, after);
+        if (stampsSimFolder && record->getMode() == Modes::CODER) {
+            stampSimFolder(record, before, after);
         }
     }
+}
+
+// Of the package that this pack read, which another process may have replaced since.
+fl::ustring Creator::checksumBeforePack() const {
+    if (!editing_) {
+        return {};
+    }
+    return open_ ? open_->getChecksumAsOpened() : zvu::crypto::getFileChecksum(packagePath_);
 }
 
 bool Creator::isRecorded(Modes mode) const {

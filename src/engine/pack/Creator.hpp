@@ -53,8 +53,10 @@ private:
     void write();
     void writeBrowserInformation();
 
-    /// Stamps the build folders of the recorded modes. It runs once, also when it fails.
+    /// Stamps the build folders of the recorded modes with the checksum of the package that this pack
+    /// wrote, or of the one it left. It runs once, also when it fails.
     void updateFileInfo();
+    fl::ustring checksumBeforePack() const;
     bool isRecorded(Modes mode) const;
 
     const fl::ustring modelName_;
