@@ -145,6 +145,10 @@ bool remove(const basic_path& path) {
     return apply(path, [](const bfs::path& p) { return bfs::remove(p); });
 }
 
+void remove_all(const basic_path& path) {
+    apply(path, [](const bfs::path& p) { return bfs::remove_all(p); });
+}
+
 std::vector<basic_path> list_directory(const basic_path& folder) {
     return apply(folder, [](const bfs::path& p) {
         std::vector<bfs::path> found(bfs::directory_iterator(p), bfs::directory_iterator{});

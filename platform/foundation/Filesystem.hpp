@@ -101,6 +101,9 @@ void create_directories(const basic_path& path);
 /// Removes a file, a link or an empty folder. False when there was none.
 bool remove(const basic_path& path);
 
+/// Removes a folder with all it holds, or a file. A link is removed itself, never followed.
+void remove_all(const basic_path& path);
+
 /// The entries of a folder, in order of their names.
 std::vector<basic_path> list_directory(const basic_path& folder);
 

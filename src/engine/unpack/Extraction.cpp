@@ -71,7 +71,11 @@ void Extraction::mergeOnce(const fl::ustring& key, const std::function<MergeSite
 }
 
 void Extraction::merge(const zvsvString& name, const zvsvString& year, const MergeSite& site) const {
-    extractRelationshipToDir(reader_, (site.parent / u"_sharedutils_packaged").text(), name, year);
+    // The host merges whatever the side folder holds, so it must hold the package's files and no others.
+    // A link in its place goes with the rest, and what it leads to stays untouched.
+    const Path sideFolder = site.parent / u"_sharedutils_packaged";
+    fl::filesystem::remove_all(sideFolder);
+    extractRelationshipToDir(reader_, sideFolder.text(), name, year);
 
     const vyArray liveFolder =
         matrix::create_struct({{site.liveFolderField, matrix::create(site.liveFolder)}});

@@ -23,6 +23,11 @@ void Unpacker::unpack(const ZVCacheInfoRoot& record) {
         return;
     }
     showPhase();
+    // What the restore puts into another mode's folder is not that mode's target, so that folder keeps
+    // its mark until its own unpack has restored it in whole.
+    for (const fl::ustring& folder : getOtherModesFolders()) {
+        UnfinishedUnpack(folder).mark();
+    }
     const UnfinishedUnpack unfinished(record_->getAnchorDir());
     unfinished.mark();
     restore();

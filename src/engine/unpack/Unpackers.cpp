@@ -91,6 +91,13 @@ private:
         extraction.extractMarker();
         extraction.unpackCharvoxBinaries();
     }
+
+    std::vector<fl::ustring> getOtherModesFolders() const override {
+        if (isVMTarget()) {
+            return {};
+        }
+        return {getSimModelDir(record_)};
+    }
 };
 
 class RapidUnpacker final : public Unpacker {
@@ -158,6 +165,10 @@ private:
         if (!isCodeOnly && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
             makeExecutable(record_, getCoderTopExecutablePath(record_));
         }
+    }
+
+    std::vector<fl::ustring> getOtherModesFolders() const override {
+        return {getModelReferenceCodeDir(record_)};
     }
 
     // The target file lies outside the build folder, and may outlive it.

@@ -1,0 +1,95 @@
+-- A build folder counts as up to date only while it holds what its package holds for it.
+local t = require("harness")
+local targets = require("targets")
+local test, same, fails = t.test, t.same, t.fails
+local SIM, CODER = targets.SIM, targets.CODER
+
+-- The shared utilities are left out: every model of a build merges its own into them, once a process.
+local function holds(folder, files)
+    for name, content in pairs(files) do
+        if not name:find("_sharedutils") then
+            same({name, t.read(folder .. "/" .. name)}, {name, content})
+        end
+    end
+end
+
+-- The accelerator restores a simulation folder of its own, and top-model code a model-reference folder.
+local overlaps = {
+    {writer = "ACCEL", owner = "SIM", obstacle = "zvprj/layout.marker"},
+    {writer = "CODER_TOP", owner = "CODER", obstacle = "code/zvprj/layout.marker"},
+}
+
+for _, overlap in ipairs(overlaps) do
+    local writer, owner = targets[overlap.writer], targets[overlap.owner]
+    for _, failing in ipairs({false, true}) do
+        local how = failing and "an unpack of " .. overlap.writer .. " that failed" or overlap.writer
+        test(how .. " leaves " .. overlap.owner .. " to restore its own target in whole", function(_, b)
+            owner.buildAndPack(1)
+            writer.buildAndPack(1)
+            local newer = owner.buildAndPack(2)
+
+            t.moveTo(b)
+            same(owner.decide(), "UNPACKED_NO_TARGET")
+            if failing then
+                t.write(b .. "/" .. overlap.obstacle, "in the way")
+                t.shell("chmod a-w %s", b .. "/" .. overlap.obstacle)
+                fails("cannotUnpackFile", writer.unpack)
+                os.remove(b .. "/" .. overlap.obstacle)
+            else
+                writer.unpack()
+                assert(writer.record().unpacked)
+            end
+            assert(t.read(b .. "/" .. owner.files[1]) ~= newer[owner.files[1]], "the writer restored nothing")
+
+            same(owner.decide(), "UNPACKED_TARGET_CHECKSUM_MISMATCH")
+            holds(b, newer)
+            same(owner.decide(), "UNPACK_SKIP_OPC_CHECKSUM_MATCH")
+        end)
+    end
+end
+
+test("packing code stamps the simulation folder only where it agreed with the package before", function(a, b)
+    SIM.buildAndPack(1)
+    local cases = {
+        {"never agreed", function() end},
+        {"agreed with another package", function(folder)
+            same(SIM.decide(), "UNPACKED_NO_TARGET")
+            t.shell("cp %s/m.zvxc %s/m.zvxc", a .. "3", folder)
+        end},
+    }
+    t.moveTo(a .. "3")
+    SIM.buildAndPack(3)
+    for _, case in ipairs(cases) do
+        local name, arrange = table.unpack(case)
+        local folder = t.moveTo(b .. name:gsub(" ", "_"))
+        t.shell("cp %s/m.zvxc %s", a, folder)
+        arrange(folder)
+        local own = SIM.build(2)
+        CODER.buildAndPack()
+
+        local reason = SIM.decide()
+        assert(reason ~= "UNPACK_SKIP_OPC_CHECKSUM_MATCH", name .. ": the stamp made an agreement")
+        same({name, reason}, {name, "UNPACKED_TARGET_CHECKSUM_MISMATCH"})
+        assert(t.read(folder .. "/" .. SIM.files[2]) ~= own[SIM.files[2]], name)
+    end
+end)
+
+test("the merge of shared utilities sees exactly the files of the package", function(_, b)
+    local files = SIM.buildAndPack()
+    local cases = {
+        {"a stray file in the side folder", function(side) t.write(side .. "/stale.h", "stale") end},
+        {"a link in its place", function(side, outside)
+            t.write(outside .. "/foreign.h", "foreign")
+            t.shell("ln -s %s %s", outside, side)
+        end},
+    }
+    for i, case in ipairs(cases) do
+        local name, arrange = table.unpack(case)
+        local folder, outside = t.moveTo(b .. i), b .. i .. "_outside"
+        t.shell("mkdir -p %s", folder .. "/zvprj/sim")
+        arrange(folder .. "/zvprj/sim/_sharedutils_packaged", outside)
+        same(SIM.decide(), "UNPACKED_NO_TARGET")
+        same({name, t.files(folder)}, {name, files})
+    end
+    same(t.shell("ls %s", b .. "2_outside"), "foreign.h")
+end)
