@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <unistd.h>
 
 namespace opc::zippackage {
 namespace {
@@ -65,10 +66,14 @@ struct ZipPhysicalPackage::Storage {
             load();
         }
         if (mode == OpenMode::readWrite) {
-            // Renaming a file into place would replace a link, and would not notice a read-only file.
+            // Renaming a file into place would replace a link, and would not notice a read-only file, nor
+            // one that another user owns.
             path = fs::canonical(path);
             if ((fs::status(path).permissions & fs::file_status::owner_write) == 0) {
                 throw model::PackagePermissionDenied("the package is read-only");
+            }
+            if (::access(path.narrow().c_str(), W_OK) != 0) {
+                throw model::PackagePermissionDenied("this user may not write the package");
             }
         }
         if (mode != OpenMode::read) {

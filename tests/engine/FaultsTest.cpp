@@ -343,5 +343,18 @@ TEST_F(Permissions, AFolderThatRefusesWritesIsNamedBeforeAnythingIsTouched) {
     EXPECT_EQ(readFiles(folder), simTarget(1));
 }
 
+TEST_F(Permissions, APackageOfAnotherUserIsLeftAsItWas) {
+    const Path folder = root / "build";
+    writeFiles(folder, simTarget(1));
+    packSim(folder);
+    writeFiles(folder, simTarget(2));
+    const std::string package = readFile(folder / "m.zvxc");
+    fs::permissions(folder / "m.zvxc", fs::perms(0644));
+    EXPECT_EQ(errorWithoutPrivileges(root, [&] { packSim(folder); }, {folder / "m.zvxc"}),
+              "Zorvel:cache:cannotWriteZorvelCachePermissionDenied");
+    EXPECT_TRUE(readFile(folder / "m.zvxc") == package) << "the package was replaced";
+    EXPECT_EQ(fs::status(folder / "m.zvxc").permissions(), fs::perms(0644));
+}
+
 } // namespace
 } // namespace test

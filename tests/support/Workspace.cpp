@@ -181,14 +181,17 @@ void buildSimWithoutChanges(const Path& folder) {
     zvcache::prepareAndPack(u"SimPreparer", record, zvcache::CachePurpose::SIMULATION);
 }
 
-std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action) {
+std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
+                                   const std::set<Path>& othersFiles) {
     const Path answer = ownFolder / "answer";
     const pid_t child = ::fork();
     if (child == 0) {
         constexpr uid_t nobody = 65534;
         std::ofstream file(answer);
         for (const auto& entry : fs::recursive_directory_iterator(ownFolder)) {
-            std::ignore = ::chown(entry.path().c_str(), nobody, -1);
+            if (!othersFiles.contains(entry.path())) {
+                std::ignore = ::chown(entry.path().c_str(), nobody, -1);
+            }
         }
         if (::geteuid() != 0 || (::chown(ownFolder.c_str(), nobody, -1) == 0 && ::setuid(nobody) == 0)) {
             file << errorOf(action) << std::flush;

@@ -73,7 +73,9 @@ void packSim(const Path& folder);
 /// A build in a new process that finds nothing to rebuild: it unpacks, and packs only what it must.
 void buildSimWithoutChanges(const Path& folder);
 
-/// Runs the action in a child process that is not root, and gives the id of its failure.
-std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action);
+/// Runs the action in a child process that is not root and owns what `ownFolder` holds, but for the
+/// files of `othersFiles`, and gives the id of its failure.
+std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
+                                   const std::set<Path>& othersFiles = {});
 
 } // namespace test
