@@ -17,6 +17,9 @@ using invalidRecordEntry = Message<"invalidRecordEntry", fl::ustring /*model*/, 
 using masterInformationNotFound = Message<"masterInformationNotFound", fl::ustring>;
 using mergeCoderSharedUtilsError = Message<"mergeCoderSharedUtilsError", fl::ustring>;
 using mergeSimSharedUtilsError = Message<"mergeSimSharedUtilsError", fl::ustring>;
+using missingTargetFile =
+    Message<"missingTargetFile", fl::ustring /*model*/, fl::ustring /*mode*/, fl::ustring /*file*/>;
+using unknownTargetFile = Message<"unknownTargetFile", fl::ustring /*model*/, fl::ustring /*mode*/>;
 using noWorkRecord = Message<"noWorkRecord", fl::ustring /*model*/, fl::ustring /*mode*/>;
 using zvprjVersionMismatch = Message<"zvprjVersionMismatch", fl::ustring>;
 

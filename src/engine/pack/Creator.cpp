@@ -160,9 +160,21 @@ void Creator::recordModeInInformation() {
     if (record_->hasSubModels()) {
         information->getSubModelsMutable().assign(record_->getSubModels());
     }
-    information->addSupportedMode(record_->getMode(), zvu::crypto::getFileChecksum(record_->getTargetFile()),
-                                  record_->getCompiler(), record_->getSTFName(), record_->getFolderConfig(),
+    information->addSupportedMode(record_->getMode(), getTargetChecksum(), record_->getCompiler(),
+                                  record_->getSTFName(), record_->getFolderConfig(),
                                   record_->getTargetSuffix(), record_->getIsGenCodeOnly());
+}
+
+// Its checksum stands for the whole target, so a target without it cannot be packed.
+fl::ustring Creator::getTargetChecksum() const {
+    const fl::ustring& file = record_->getTargetFile();
+    if (file.empty()) {
+        raise(Zorvel::cache::unknownTargetFile(modelName_, describeMode(record_->getMode())));
+    }
+    if (!fs::is_regular_file(file)) {
+        raise(Zorvel::cache::missingTargetFile(modelName_, describeMode(record_->getMode()), file));
+    }
+    return zvu::crypto::getFileChecksum(file);
 }
 
 void Creator::addRelationshipsAndParts() {

@@ -50,6 +50,7 @@ private:
     /// Of the current record's release and platform; empty until `loadInformation` has filled it.
     Information& currentInformation();
     void recordModeInInformation();
+    fl::ustring getTargetChecksum() const;
     void write();
     void writeBrowserInformation();
 
