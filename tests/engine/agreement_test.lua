@@ -93,3 +93,39 @@ test("the merge of shared utilities sees exactly the files of the package", func
     end
     same(t.shell("ls %s", b .. "2_outside"), "foreign.h")
 end)
+
+test("a target without its target file is not packed, and says which file is missing", function(a)
+    local WEBVIEW = targets.ZVWEBVIEW
+    WEBVIEW.buildAndPack(1)
+    local package = t.read(a .. "/m.zvxc")
+    local cases = {
+        {WEBVIEW, "missingTargetFile", function() os.remove(a .. "/" .. WEBVIEW.files[1]) end},
+        {CODER, "missingTargetFile", function() os.remove(a .. "/" .. CODER.files[1]) end},
+        {CODER, "unknownTargetFile", function() t.refuse("coder.internal.infoVXDPostBuild") end},
+    }
+    for _, case in ipairs(cases) do
+        local target, key, breakIt = table.unpack(case)
+        target.unpack()
+        target.build(2)
+        breakIt()
+        local failure = fails(key, target.pack, true)
+        assert(failure.message:find("'m'") and failure.message:find("Build the target again"), failure.message)
+        if key == "missingTargetFile" then
+            assert(failure.message:find(target.files[1], 1, true), failure.message)
+        end
+        assert(t.read(a .. "/m.zvxc") == package, key .. ": the package changed")
+        t.replace("coder.internal.infoVXDPostBuild", nil)
+    end
+end)
+
+test("a compiled extension that has gone is restored only for the compiler that built it", function(_, b)
+    SIM.buildAndPack()
+    t.moveTo(b)
+    same(SIM.decide(), "UNPACKED_NO_TARGET")
+    os.remove(b .. "/m_sim.so")
+    host.compiler = "another"
+    same(SIM.decide(), "UNPACK_SKIP_UNSUPPORTED_COMPILER")
+    same(t.read(b .. "/m_sim.so"), nil)
+    host.compiler = "gcc"
+    same(SIM.decide(), "UNPACKED_EXTRA_CHECKS")
+end)

@@ -45,8 +45,9 @@ protected:
     /// The build folders of other modes that the restore writes into.
     virtual std::vector<fl::ustring> getOtherModesFolders() const { return {}; }
 
-    /// Asked whenever the core checks say no; the record holds their reason.
-    virtual bool toUnpackUsingExtraChecks() const { return false; }
+    /// Asked whenever the core checks say no; the record holds their reason, which a check that says no
+    /// may replace.
+    virtual bool toUnpackUsingExtraChecks() { return false; }
     virtual bool unsupportedCompiler();
 
     ZVCacheInfoRoot record_; // of the last call

@@ -39,11 +39,19 @@ private:
         extraction.extractMarker();
     }
 
-    // The compiled extension lies outside the build folder, so neither checksum speaks for it.
-    bool toUnpackUsingExtraChecks() const override {
+    // The compiled extension lies outside the build folder, so neither checksum speaks for it. A restore
+    // for its sake still needs a target that this compiler can use, which the info file did not ask.
+    bool toUnpackUsingExtraChecks() override {
         switch (record_->getUnpackReason()) {
         case UNPACK_SKIP_OPC_CHECKSUM_MATCH:
-            return !fs::exists(getVexFileName(record_)) && supportsZVCacheMode(Modes::SIM, record_);
+            if (fs::exists(getVexFileName(record_)) || !supportsZVCacheMode(Modes::SIM, record_)) {
+                return false;
+            }
+            if (unsupportedCompiler()) {
+                record_->setUnpackReason(UNPACK_SKIP_UNSUPPORTED_COMPILER);
+                return false;
+            }
+            return true;
         case UNPACK_SKIP_TARGET_CHECKSUM_MATCH:
             return !fs::exists(getVexFileName(record_));
         default:
@@ -172,7 +180,7 @@ private:
     }
 
     // The target file lies outside the build folder, and may outlive it.
-    bool toUnpackUsingExtraChecks() const override {
+    bool toUnpackUsingExtraChecks() override {
         return record_->getUnpackReason() == UNPACK_SKIP_TARGET_CHECKSUM_MATCH &&
                !fs::exists(record_->getAnchorDir());
     }
