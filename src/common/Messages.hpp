@@ -5,6 +5,8 @@
 namespace Zorvel::cache {
 
 using cannotUnpackFile = Message<"cannotUnpackFile", fl::ustring /*file*/, fl::ustring /*package*/>;
+using fileIsNoZorvelCache = Message<"fileIsNoZorvelCache", fl::ustring>;
+using folderIsNoZorvelCache = Message<"folderIsNoZorvelCache", fl::ustring>;
 using folderOutsideSearchRoot =
     Message<"folderOutsideSearchRoot", fl::ustring /*root*/, fl::ustring /*relative*/>;
 using noReadPermissions = Message<"noReadPermissions", fl::ustring>;

@@ -21,8 +21,15 @@ void checkFileExists(const zvsvString& path, const ExceptionThrower& thrower) {
 }
 
 void checkFileReadProperties(const zvsvString& path, const ExceptionThrower& thrower) {
-    checkFileExists(path, thrower);
-    if (!hasPermissions(path, fs::file_status::owner_read)) {
+    const fs::file_status status = fs::status(path);
+    if (status.type == fs::file_status::Type::missing) {
+        thrower.throwUnableToFindCacheFile(path);
+    }
+    // No package at all, and the reporter says so.
+    if (status.type == fs::file_status::Type::directory) {
+        thrower.throwChangedOrCorrupted(path);
+    }
+    if ((status.permissions & fs::file_status::owner_read) == 0) {
         thrower.throwNoReadPermissions(path);
     }
 }

@@ -84,3 +84,23 @@ test("the information of a package comes with the model that holds it", function
     same(fails("incorrectNumberOfOutputArguments", host.call, 1, "zvcache.varx_getZVCacheMasterInformation", {}).message,
         "'_getZVCacheMasterInformation' must be called with 2 outputs, not 1.")
 end)
+
+test("only a package is called damaged and to be deleted", function(a)
+    SIM.buildAndPack()
+    t.write(a .. "/notes.txt", "notes")
+    t.write(a .. "/broken.zvxc", "broken")
+    t.shell("mkdir -p %s/folder.zvxc", a)
+    local cases = {
+        {"folder.zvxc", "folderIsNoZorvelCache"},
+        {"notes.txt", "fileIsNoZorvelCache"},
+        {"broken.zvxc", "zorvelCacheChangedOrCorruptedDetailed"},
+    }
+    for _, case in ipairs(cases) do
+        local name, key = table.unpack(case)
+        local failure = fails(key, host.call, 2, "zvcache.varx_getZVCacheMasterInformation", a .. "/" .. name)
+        same({name, failure.message:find("Delete it") ~= nil}, {name, key:find("Corrupted") ~= nil})
+    end
+
+    t.shell("rm %s/m.zvxc && mkdir %s/m.zvxc", a, a)
+    fails("folderIsNoZorvelCache", SIM.unpack)
+end)
