@@ -115,12 +115,18 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
+    // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
+    std::vector<std::pair<Part, Path>> parts;
     std::vector<fl::ustring> targets;
     forEachPart(name, year, [&](const Part& part) {
-        const Path target = mapPart(part, folder, name, map);
+        parts.emplace_back(part, mapPart(part, folder, name, map));
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
-        checkAndExtractPart(name, year, part, target, false);
-        targets.push_back(target.text());
+        targets.push_back(parts.back().second.text());
+    });
+    reportingDamage([&] {
+        for (const auto& [part, target] : parts) {
+            checkAndExtractPart(name, year, part, target, false);
+        }
     });
     zvsFileNameUtils::NotifyPathManager(targets);
 }

@@ -42,8 +42,10 @@ protected:
     }
 
     std::string extract(const fl::ustring& name = u"zvwebview_r_p") const {
-        return errorOf(
-            [&] { zvcache::extractRelationshipToDir(zvcache::Reader(u(file)), u(out), name, u"2019"); });
+        return errorOf([&] {
+            zvcache::Reader(u(file)).getPackage().writePartsInRelationshipToDir(u(out), name, u"2019",
+                                                                                zvcache::mapPartNameToFolder);
+        });
     }
 
     const Path file = root / "m.zvxc";

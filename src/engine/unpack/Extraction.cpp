@@ -67,11 +67,13 @@ void Extraction::mergeOnce(const fl::ustring& key, const std::function<MergeSite
     const zvsvString name = kind.getRelationshipName(record_->getRelease(), record_->getPlatform());
     mergeSharedUtils(record_->getModelName(), name,
                      reader_.getPackage().getSharedUtilsSignature(name, kind.getReleaseYear()),
-                     [&] { merge(name, kind.getReleaseYear(), locate()); });
+                     [&] { merge(kind, name, locate()); });
 }
 
-void Extraction::merge(const zvsvString& name, const zvsvString& year, const MergeSite& site) const {
-    extractRelationshipToDir(reader_, (site.parent / u"_sharedutils_packaged").text(), name, year);
+void Extraction::merge(const mdlref::Relationship& kind, const zvsvString& name,
+                       const MergeSite& site) const {
+    unpackRelationshipToDir(reader_, (site.parent / u"_sharedutils_packaged").text(), record_, kind);
+    const zvsvString& year = kind.getReleaseYear();
 
     const vyArray liveFolder =
         matrix::create_struct({{site.liveFolderField, matrix::create(site.liveFolder)}});
