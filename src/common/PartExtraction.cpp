@@ -2,6 +2,8 @@
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
+#include <unordered_set>
+
 namespace {
 
 namespace fs = fl::filesystem;
@@ -33,6 +35,36 @@ void removingOnFailure(const fs::basic_path& file, Action action) {
     }
 }
 
+/// Between the folder that a relationship is extracted into and each of its files, a link in place of a
+/// folder would put the file outside; it is replaced by a real folder. Each folder is looked at once.
+class RealFolders {
+public:
+    explicit RealFolders(const fl::ustring& root) : below_(fs::basic_path(root).text() + u'/') {}
+
+    void prepare(const fs::basic_path& target) {
+        std::vector<fs::basic_path> unknown;
+        for (fs::basic_path folder = target.parent_path();
+             folder.text().starts_with(below_) && !known_.contains(folder.text());
+             folder = folder.parent_path()) {
+            unknown.push_back(folder);
+        }
+        for (auto folder = unknown.rbegin(); folder != unknown.rend(); ++folder) {
+            const auto type = fs::symlink_status(*folder).type;
+            if (type == fs::file_status::Type::symlink) {
+                fs::remove(*folder); // the target's preparation makes the folders that are missing now
+            }
+            if (type != fs::file_status::Type::directory) {
+                return;
+            }
+            known_.insert(folder->text());
+        }
+    }
+
+private:
+    fl::ustring below_;
+    std::unordered_set<fl::ustring> known_;
+};
+
 } // namespace
 
 ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
@@ -40,7 +72,8 @@ ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
 namespace mdlref {
 
 bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target) const {
-    if (!fs::is_regular_file(target)) {
+    // A link is no file of the folder, whatever the file that it leads to holds.
+    if (fs::symlink_status(target).type != fs::file_status::Type::regular) {
         return true;
     }
     const zvsvString signature = getStoredChecksumForPart(part);
@@ -124,7 +157,9 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder,
         targets.push_back(parts.back().second.text());
     });
     reportingDamage([&] {
+        RealFolders realFolders(folder);
         for (const auto& [part, target] : parts) {
+            realFolders.prepare(target);
             checkAndExtractPart(name, year, part, target, false);
         }
     });
