@@ -2,6 +2,8 @@
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 namespace {
@@ -64,6 +66,36 @@ private:
     fl::ustring below_;
     std::unordered_set<fl::ustring> known_;
 };
+
+/// What the names of a package make impossible on disk, whatever the folder holds already.
+std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
+    const auto shown = [](fl::ustring_view file) {
+        constexpr std::size_t enough = 200;
+        return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
+    };
+    for (const fl::ustring& file : files) {
+        const auto segments = fl::split(file, u'/');
+        const auto isTooLong = [](fl::ustring_view name) {
+            return fl::i18n::to_string(name).size() > NAME_MAX;
+        };
+        if (fl::i18n::to_string(file).size() >= PATH_MAX ||
+            std::any_of(segments.begin(), segments.end(), isTooLong)) {
+            return "the name " + shown(file) + " is too long for a file";
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        if (std::next(file) != files.end() && *std::next(file) == *file) {
+            return "it holds two files " + shown(*file);
+        }
+        const fl::ustring asFolder = *file + u'/';
+        const auto below = std::lower_bound(file, files.end(), asFolder);
+        if (below != files.end() && below->starts_with(asFolder)) {
+            return "it holds both the file " + shown(*file) + " and " + shown(*below);
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -156,6 +188,9 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder,
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
         targets.push_back(parts.back().second.text());
     });
+    if (const auto reason = whyNoFilesCanHave(targets)) {
+        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
+    }
     reportingDamage([&] {
         RealFolders realFolders(folder);
         for (const auto& [part, target] : parts) {

@@ -80,5 +80,34 @@ TEST_F(HostileNames, AreRefusedAndNothingIsWrittenUnderThem) {
     }
 }
 
+TEST_F(HostileNames, ThatNoFilesCanHaveNameThePackageToDelete) {
+    const std::string binfo = std::string(sim) + "zvprj/sim/m/klvinternal/binfo_mdlref.vxd";
+    std::string deep = std::string(sim) + "zvprj/sim/m/";
+    for (int depth = 0; depth < 5000; ++depth) {
+        deep += "a/";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {binfo, std::string(sim) + "zvprj/sim/m/M.c/inner.c"},                        // a file and a folder
+        {std::string(sim) + "zvprj/sim/m/M.c", std::string(sim) + "zvprj/sim/m/m.c"}, // two files
+        {binfo, deep + "binfo_mdlref.vxd"},
+        {binfo, std::string(sim) + "zvprj/sim/m/" + std::string(300, 'x') + ".c"},
+    };
+    for (const auto& [part, forgedName] : cases) {
+        SCOPED_TRACE(forgedName.substr(0, 100));
+        fs::remove_all(folder);
+        writeFile(package, readFile(root / "built/m.zvxc"));
+        editEntries(package, [&](Files& entries) { renamePart(entries, part, forgedName); });
+
+        const auto failure = failureOf([&] { unpackSim(folder); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->id, corruptedDetailed);
+        EXPECT_EQ(failure->arguments.at(0), resource_core::Argument(u(package)));
+        EXPECT_FALSE(fs::exists(folder / "zvprj/sim/m/m.c")) << "nothing of the relationship is written";
+        writeFile(package, readFile(root / "built/m.zvxc"));
+        unpackSim(folder);
+        EXPECT_EQ(readBuild(folder), simTarget(1));
+    }
+}
+
 } // namespace
 } // namespace test
