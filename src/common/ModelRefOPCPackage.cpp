@@ -99,9 +99,17 @@ void ModelRefOPCPackage::checkRelationshipIsComplete(const zvsvString& name, con
     }
 }
 
+void ModelRefOPCPackage::reportingDamage(const std::function<void()>& action) const {
+    try {
+        action();
+    } catch (const opc::Exception& failure) {
+        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, failure);
+    }
+}
+
 void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& year,
                                      const PartVisitor& visit) const {
-    try {
+    reportingDamage([&] {
         const auto relationships = getRelationshipsByType(getRelationshipType(name, year, getPurpose()));
         require(!relationships.empty());
         checkRelationshipIsComplete(name, year);
@@ -111,9 +119,7 @@ void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& y
             require(part.getName().toString() == getPartNameFromRelationship(relationship));
             visit(part);
         }
-    } catch (const opc::Exception& failure) {
-        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, failure);
-    }
+    });
 }
 
 fl::filesystem::basic_path ModelRefOPCPackage::mapPart(const Part& part, const zvsvString& folder,

@@ -126,6 +126,9 @@ private:
     /// Reports the package as changed or corrupted unless the condition holds.
     void require(bool isSound) const;
 
+    /// Reports failures of the container as damage.
+    void reportingDamage(const std::function<void()>& action) const;
+
     /// The relationship must be there. Failures of the container are reported as damage.
     void forEachPart(const zvsvString& name, const zvsvString& year, const PartVisitor& visit) const;
     Path mapPart(const Part& part, const zvsvString& folder, const zvsvString& name,

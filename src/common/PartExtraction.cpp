@@ -2,6 +2,10 @@
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+
 namespace {
 
 namespace fs = fl::filesystem;
@@ -33,6 +37,66 @@ void removingOnFailure(const fs::basic_path& file, Action action) {
     }
 }
 
+/// Between the folder that a relationship is extracted into and each of its files, a link in place of a
+/// folder would put the file outside; it is replaced by a real folder. Each folder is looked at once.
+class RealFolders {
+public:
+    explicit RealFolders(const fl::ustring& root) : below_(fs::basic_path(root).text() + u'/') {}
+
+    void prepare(const fs::basic_path& target) {
+        std::vector<fs::basic_path> unknown;
+        for (fs::basic_path folder = target.parent_path();
+             folder.text().starts_with(below_) && !known_.contains(folder.text());
+             folder = folder.parent_path()) {
+            unknown.push_back(folder);
+        }
+        for (auto folder = unknown.rbegin(); folder != unknown.rend(); ++folder) {
+            const auto type = fs::symlink_status(*folder).type;
+            if (type == fs::file_status::Type::symlink) {
+                fs::remove(*folder); // the target's preparation makes the folders that are missing now
+            }
+            if (type != fs::file_status::Type::directory) {
+                return;
+            }
+            known_.insert(folder->text());
+        }
+    }
+
+private:
+    fl::ustring below_;
+    std::unordered_set<fl::ustring> known_;
+};
+
+/// What the names of a package make impossible on disk, whatever the folder holds already.
+std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
+    const auto shown = [](fl::ustring_view file) {
+        constexpr std::size_t enough = 200;
+        return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
+    };
+    for (const fl::ustring& file : files) {
+        const auto segments = fl::split(file, u'/');
+        const auto isTooLong = [](fl::ustring_view name) {
+            return fl::i18n::to_string(name).size() > NAME_MAX;
+        };
+        if (fl::i18n::to_string(file).size() >= PATH_MAX ||
+            std::any_of(segments.begin(), segments.end(), isTooLong)) {
+            return "the name " + shown(file) + " is too long for a file";
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        if (std::next(file) != files.end() && *std::next(file) == *file) {
+            return "it holds two files " + shown(*file);
+        }
+        const fl::ustring asFolder = *file + u'/';
+        const auto below = std::lower_bound(file, files.end(), asFolder);
+        if (below != files.end() && below->starts_with(asFolder)) {
+            return "it holds both the file " + shown(*file) + " and " + shown(*below);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
@@ -40,7 +104,8 @@ ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
 namespace mdlref {
 
 bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target) const {
-    if (!fs::is_regular_file(target)) {
+    // A link is no file of the folder, whatever the file that it leads to holds.
+    if (fs::symlink_status(target).type != fs::file_status::Type::regular) {
         return true;
     }
     const zvsvString signature = getStoredChecksumForPart(part);
@@ -115,12 +180,23 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
+    // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
+    std::vector<std::pair<Part, Path>> parts;
     std::vector<fl::ustring> targets;
     forEachPart(name, year, [&](const Part& part) {
-        const Path target = mapPart(part, folder, name, map);
+        parts.emplace_back(part, mapPart(part, folder, name, map));
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
-        checkAndExtractPart(name, year, part, target, false);
-        targets.push_back(target.text());
+        targets.push_back(parts.back().second.text());
+    });
+    if (const auto reason = whyNoFilesCanHave(targets)) {
+        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
+    }
+    reportingDamage([&] {
+        RealFolders realFolders(folder);
+        for (const auto& [part, target] : parts) {
+            realFolders.prepare(target);
+            checkAndExtractPart(name, year, part, target, false);
+        }
     });
     zvsFileNameUtils::NotifyPathManager(targets);
 }

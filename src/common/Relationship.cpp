@@ -27,7 +27,36 @@ std::size_t lengthOfLocalPrefix(const fs::basic_path& searchRoot, const fs::basi
     return length;
 }
 
+std::vector<std::optional<fl::ustring>> segmentsOf(const fs::basic_path& folder) {
+    std::vector<std::optional<fl::ustring>> segments;
+    for (const fl::ustring_view segment : fl::split(folder.text(), u'/')) {
+        if (!segment.empty()) {
+            segments.emplace_back(segment);
+        }
+    }
+    return segments;
+}
+
 } // namespace
+
+bool CollectedNames::contains(const std::vector<fl::ustring_view>& segments) const {
+    const std::size_t folders = segments.size() - 1;
+    if (isEmpty_ || segments.empty() || folders < leading_.size() ||
+        (!anyDepth_ && folders != leading_.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < leading_.size(); ++i) {
+        if (leading_[i] && *leading_[i] != segments[i]) {
+            return false;
+        }
+    }
+    for (std::size_t i = leading_.size(); i < folders; ++i) {
+        if (unenteredFolders_.contains(fl::ustring(segments[i]))) {
+            return false;
+        }
+    }
+    return !onlyFile_ || *onlyFile_ == segments.back();
+}
 
 Relationship& getRelationship(const fl::ustring& key) {
     return *zvcache::ZVCacheFactory<RelationshipMakerInterface>::Instance().getOrCreate(key);
@@ -112,17 +141,18 @@ void Relationship::addFileToList(const Path& file, const Path& relativeFolder, c
     collectedFiles.insert(std::move(data));
 }
 
+bool Relationship::entersFolderNamed(const fl::ustring& name) const {
+    return name != u"kpl" && name != u"qcggen_kpl" && !excludedFolders.contains(name);
+}
+
 bool Relationship::isSearched(const Path& folder) const {
-    const fl::ustring name = folder.filename();
-    return name != u"kpl" && name != u"qcggen_kpl" && !excludedFolders.contains(name) &&
-           !fs::is_symlink(folder);
+    return entersFolderNamed(folder.filename()) && !fs::is_symlink(folder);
 }
 
 bool Relationship::isExcluded(const Path& file) const {
     // An info file describes one folder on one machine, and restoring it would stamp the folder unchecked.
-    const bool isInfoFile = file.filename().starts_with(zvcache::infoFileBaseName) &&
-                            file.parent_path().filename() == zvcache::internalFolderName;
-    return isInfoFile || excludedExtensions.contains(fl::i18n::to_lower_ascii(file.extension()));
+    return zvcache::isInfoFile(file) ||
+           excludedExtensions.contains(fl::i18n::to_lower_ascii(file.extension()));
 }
 
 void Relationship::searchUnderDir(const Path& folder, const Path& relativeFolder, bool recursive) {
@@ -153,6 +183,37 @@ void Relationship::searchCharvoxQCGFiles(const Path& folder, const Path& relativ
             searchUnderDir(chart / u"qcg" / kind, relativeFolder, true);
         }
     }
+}
+
+CollectedNames Relationship::namesOfSearch(const Path& relativeFolder, bool recursive) const {
+    CollectedNames names;
+    names.isEmpty_ = false;
+    if (keepSubFolders) {
+        names.leading_ = segmentsOf(relativeFolder);
+        names.anyDepth_ = recursive;
+        names.unenteredFolders_ = {u"kpl", u"qcggen_kpl"};
+        names.unenteredFolders_.insert(excludedFolders.begin(), excludedFolders.end());
+    }
+    return names;
+}
+
+CollectedNames Relationship::namesOfChartSearch(const Path& relativeFolder, const fl::ustring& kind) const {
+    CollectedNames names = namesOfSearch(relativeFolder, true);
+    if (keepSubFolders && !relativeFolder.empty()) {
+        // The search root of each chart lies below the relative folder.
+        names.leading_.emplace_back();
+        names.leading_.emplace_back(u"qcg");
+        const auto ofKind = segmentsOf(kind);
+        names.leading_.insert(names.leading_.end(), ofKind.begin(), ofKind.end());
+    }
+    return names;
+}
+
+CollectedNames Relationship::namesOfFile(const Path& file) {
+    CollectedNames names;
+    names.isEmpty_ = false;
+    names.onlyFile_ = file.filename();
+    return names;
 }
 
 } // namespace mdlref

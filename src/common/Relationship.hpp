@@ -18,6 +18,27 @@ struct FileData {
     bool operator<(const FileData& other) const { return sourcePath < other.sourcePath; }
 };
 
+/// The names that a kind gives the files that it collects for one record, as paths relative to the folder
+/// that it is restored into: what follows the relationship's name in a part name. A package is no more
+/// trusted than any other input, and a name that none of these files could have had was not packed here.
+class CollectedNames {
+public:
+    /// None at all, as for the info kinds.
+    CollectedNames() = default;
+
+    /// The name in segments, each of which must be a name of its own: neither empty nor "." nor "..".
+    bool contains(const std::vector<fl::ustring_view>& segments) const;
+
+private:
+    friend class Relationship;
+
+    bool isEmpty_ = true;
+    std::vector<std::optional<fl::ustring>> leading_; // the folders that every name begins with; null: any
+    bool anyDepth_ = false;                           // further folders may follow them
+    std::optional<fl::ustring> onlyFile_;
+    std::set<fl::ustring> unenteredFolders_;
+};
+
 class Relationship {
 public:
     virtual ~Relationship() = default;
@@ -51,6 +72,9 @@ public:
     fl::ustring getDestination(const fl::ustring& release, const fl::ustring& platform,
                                const FileData& file) const;
 
+    /// Those of the files that `populate` would collect for the record, without looking at the disk.
+    virtual CollectedNames getCollectedNames(const zvcache::ZVCacheInfoRoot& /*record*/) const { return {}; }
+
 protected:
     using Path = fl::filesystem::basic_path;
 
@@ -64,6 +88,11 @@ protected:
 
     /// Collects <folder>/<chart>/qcg/<kind> of every chart.
     void searchCharvoxQCGFiles(const Path& folder, const Path& relativeFolder, const fl::ustring& kind);
+
+    // The names that the two searches, and the collection of one file, give.
+    CollectedNames namesOfSearch(const Path& relativeFolder, bool recursive) const;
+    CollectedNames namesOfChartSearch(const Path& relativeFolder, const fl::ustring& kind) const;
+    static CollectedNames namesOfFile(const Path& file);
 
     bool partPropertiesByReleasePlatform = true;
     bool qualifiedByReleasePlatform = true;
@@ -80,6 +109,7 @@ protected:
     std::set<fl::ustring> excludedFolders;
 
 private:
+    bool entersFolderNamed(const fl::ustring& name) const;
     bool isSearched(const Path& folder) const;
     bool isExcluded(const Path& file) const;
 };

@@ -150,16 +150,37 @@ private:
     }
 
     void collect(const Source& source, const ZVCacheInfoRoot& record) {
-        const Path relativeFolder = source.relativeFolder != nullptr ? source.relativeFolder(record) : u"";
+        const Path relativeFolder = relativeFolderOf(source, record);
         const Path path = source.path(record);
         if (source.search == Source::Search::charts) {
-            searchCharvoxQCGFiles(path, relativeFolder,
-                                  source.chartKind != nullptr ? source.chartKind : targetSuffix);
+            searchCharvoxQCGFiles(path, relativeFolder, chartKindOf(source, record));
         } else if (source.search != Source::Search::file) {
             searchUnderDir(path, relativeFolder, source.search == Source::Search::tree);
         } else if (fl::filesystem::is_regular_file(path)) {
             addFileToList(path, {}, path.parent_path());
         }
+    }
+
+    CollectedNames getCollectedNames(const ZVCacheInfoRoot& record) const override {
+        const Source& source = kind_.source;
+        switch (source.search) {
+        case Source::Search::none:
+            return {};
+        case Source::Search::file:
+            return namesOfFile(source.path(record));
+        case Source::Search::charts:
+            return namesOfChartSearch(relativeFolderOf(source, record), chartKindOf(source, record));
+        default:
+            return namesOfSearch(relativeFolderOf(source, record), source.search == Source::Search::tree);
+        }
+    }
+
+    static Path relativeFolderOf(const Source& source, const ZVCacheInfoRoot& record) {
+        return source.relativeFolder != nullptr ? source.relativeFolder(record) : u"";
+    }
+
+    static fl::ustring chartKindOf(const Source& source, const ZVCacheInfoRoot& record) {
+        return source.chartKind != nullptr ? source.chartKind : record->getTargetSuffix();
     }
 
     const Kind& kind_;

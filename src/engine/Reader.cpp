@@ -1,7 +1,9 @@
 #include "engine/Reader.hpp"
 
 #include "common/PackageFile.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
 #include "engine/Messages.hpp"
+#include "engine/UnfinishedUnpack.hpp"
 
 #include <algorithm>
 
@@ -39,33 +41,75 @@ Information Reader::readExtraInformation(const qx::zero::Model& model, const fl:
     return information;
 }
 
-std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring& requestedName,
-                                                              const zvsvString& folder,
-                                                              const zvsvString& relationshipName) {
+namespace {
+
+using Path = fl::filesystem::basic_path;
+
+/// What follows the relationship's name, as long as each of its segments is a name of its own.
+std::optional<std::vector<fl::ustring_view>> segmentsBelow(const fl::ustring& requestedName,
+                                                           const zvsvString& relationshipName) {
     const fl::ustring component = u'/' + relationshipName + u'/';
     const std::size_t position = requestedName.find(component);
     if (position == fl::ustring::npos) {
         return std::nullopt;
     }
-    const fl::ustring rest = requestedName.substr(position + component.size());
-    const auto segments = fl::split(rest, u'/');
-    const auto isUnsafe = [](fl::ustring_view segment) { return segment.empty() || segment == u".."; };
-    if (std::any_of(segments.begin(), segments.end(), isUnsafe) || segments.back() == u".") {
+    auto segments = fl::split(fl::ustring_view(requestedName).substr(position + component.size()), u'/');
+    const auto isUnsafe = [](fl::ustring_view segment) {
+        return segment.empty() || segment == u"." || segment == u"..";
+    };
+    if (std::any_of(segments.begin(), segments.end(), isUnsafe)) {
         return std::nullopt;
     }
-    return fl::filesystem::basic_path(folder) / rest;
+    return segments;
 }
 
-void extractRelationshipToDir(const Reader& reader, const zvsvString& folder, const zvsvString& name,
-                              const zvsvString& year) {
-    reader.getPackage().writePartsInRelationshipToDir(folder, name, year, mapPartNameToFolder);
+Path below(const zvsvString& folder, const std::vector<fl::ustring_view>& segments) {
+    fl::ustring rest;
+    for (const fl::ustring_view segment : segments) {
+        rest.append(rest.empty() ? u"" : u"/").append(segment);
+    }
+    return Path(folder) / rest;
+}
+
+/// What the cache keeps for itself: whatever a package holds, restoring it would forge a decision.
+bool isTheCachesOwn(const Path& file, const Path& cacheFolder) {
+    const bool isPackage = file.extension() == getZVCacheExtension() && file.parent_path() == cacheFolder;
+    return isPackage || isInfoFile(file) || UnfinishedUnpack::isInAMark(file);
+}
+
+mdlref::ModelRefOPCPackage::PartMapper restoringInto(const ZVCacheInfoRoot& record,
+                                                     const mdlref::Relationship& relationship) {
+    return [names = relationship.getCollectedNames(record), cacheFolder = Path(getCacheFolder(record))](
+               const fl::ustring& requestedName, const zvsvString& folder,
+               const zvsvString& relationshipName) -> std::optional<Path> {
+        const auto segments = segmentsBelow(requestedName, relationshipName);
+        if (!segments || !names.contains(*segments)) {
+            return std::nullopt;
+        }
+        Path file = below(folder, *segments);
+        return isTheCachesOwn(file, cacheFolder) ? std::nullopt : std::optional(std::move(file));
+    };
+}
+
+void extractRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
+                              const mdlref::Relationship& relationship, const zvsvString& name) {
+    reader.getPackage().writePartsInRelationshipToDir(folder, name, relationship.getReleaseYear(),
+                                                      restoringInto(record, relationship));
+}
+
+} // namespace
+
+std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring& requestedName,
+                                                              const zvsvString& folder,
+                                                              const zvsvString& relationshipName) {
+    const auto segments = segmentsBelow(requestedName, relationshipName);
+    return segments ? std::optional(below(folder, *segments)) : std::nullopt;
 }
 
 void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
                              const mdlref::Relationship& relationship) {
-    extractRelationshipToDir(reader, folder,
-                             relationship.getRelationshipName(record->getRelease(), record->getPlatform()),
-                             relationship.getReleaseYear());
+    extractRelationshipToDir(reader, folder, record, relationship,
+                             relationship.getRelationshipName(record->getRelease(), record->getPlatform()));
 }
 
 bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,
@@ -75,7 +119,7 @@ bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder
         reader.getPackage().checkRelationshipIsComplete(name, relationship.getReleaseYear());
         return false;
     }
-    extractRelationshipToDir(reader, folder, name, relationship.getReleaseYear());
+    extractRelationshipToDir(reader, folder, record, relationship, name);
     return true;
 }
 

@@ -52,11 +52,10 @@ std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring&
                                                               const zvsvString& folder,
                                                               const zvsvString& relationshipName);
 
-void extractRelationshipToDir(const Reader& reader, const zvsvString& folder, const zvsvString& name,
-                              const zvsvString& year);
-
-/// Both extract the relationship of the record's release and platform. The second says whether
-/// there was one.
+/// Both extract the relationship of the record's release and platform into the folder that the kind's
+/// names are relative to, and refuse, before anything is written, every name that the kind does not give
+/// the files that it collects for the record. A package, an info file or an unfinished mark is never
+/// written. The second says whether there was a relationship.
 void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
                              const mdlref::Relationship& relationship);
 bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,

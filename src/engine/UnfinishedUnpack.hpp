@@ -6,20 +6,34 @@
 #pragma once
 
 #include "foundation/Filesystem.hpp"
+#include "foundation/Text.hpp"
 #include "model/InfoFile.hpp"
+
+#include <algorithm>
 
 namespace zvcache {
 
 class UnfinishedUnpack {
 public:
     explicit UnfinishedUnpack(const fl::filesystem::basic_path& anchorDir)
-        : mark_(anchorDir / internalFolderName / u"unpack_unfinished") {}
+        : mark_(anchorDir / internalFolderName / markName) {}
+
+    /// Whether the path is a mark, or lies in one, of whichever folder.
+    static bool isInAMark(const fl::filesystem::basic_path& path) {
+        const auto segments = fl::split(path.text(), u'/');
+        const auto isMark = [](fl::ustring_view folder, fl::ustring_view name) {
+            return folder == internalFolderName && name == markName;
+        };
+        return std::adjacent_find(segments.begin(), segments.end(), isMark) != segments.end();
+    }
 
     bool isMarked() const { return fl::filesystem::exists(mark_); }
     void mark() const { fl::filesystem::create_directories(mark_); }
     void clear() const { fl::filesystem::remove(mark_); }
 
 private:
+    static constexpr const char16_t* markName = u"unpack_unfinished";
+
     fl::filesystem::basic_path mark_;
 };
 

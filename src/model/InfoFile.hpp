@@ -1,12 +1,19 @@
 // Where a build folder keeps its info file: <build folder>/klvinternal/zorvel_cache.xml.
 #pragma once
 
+#include "foundation/Filesystem.hpp"
 #include "model/Elements.hpp"
 
 namespace zvcache {
 
 inline constexpr const char16_t* internalFolderName = u"klvinternal";
 inline constexpr const char16_t* infoFileBaseName = u"zorvel_cache.xml";
+
+/// Also the temporary file through which one is saved.
+inline bool isInfoFile(const fl::filesystem::basic_path& file) {
+    return file.filename().starts_with(infoFileBaseName) &&
+           file.parent_path().filename() == internalFolderName;
+}
 
 /// With default attributes when the folder has no info file yet.
 FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder);

@@ -62,6 +62,46 @@ TEST_F(Catalogue, EachKindLeavesOutWhatIsNotItsOwn) {
     EXPECT_THAT(collect(u"Rapid"), IsEmpty());
 }
 
+TEST_F(Catalogue, EachKindRestoresUnderTheNamesThatItCollectsAndUnderNoOthers) {
+    touch({"zvprj/sim/m/a.c", "zvprj/sim/m/sub/b.c", "m_sim.so", "zvprj/sim/_sharedutils/u.h",
+           "zvprj/sim/varcache/m/sub/w.vxd", "zvprj/zvwebview/m/d/i.html", "zvprj/_cxprj/m/c1/s.c",
+           "zvprj/_cxprj/m/c1/qcg/modelrefsim/d/h.c", "zvprj/_cxprj/m/c1/qcg/x/g.c", "zvprj/code/m/a.c",
+           "zvprj/code/m/sil/b.c", "m_code/main.c", "m", "zvprj/raccel/m/build_rtp.vxd"});
+    record->setVexFileName(u(root / "m_sim.so"));
+    const std::pair<const char16_t*, std::vector<const char*>> cases[] = {
+        {u"Sim",
+         {"a.c", "zvprj/sim/n/a.c", "zvprj/sim/m", "zvprj/sim/m/kpl/a.c", "zvprj/sim/m/qcggen_kpl/a.c"}},
+        {u"SimVex", {"other.so", "sub/m_sim.so"}},
+        {u"SimSharedUtils", {"sub/u.h"}},
+        {u"VarCache", {"sub/w.vxd"}},
+        {u"ZVWebView", {}},
+        {u"CharvoxSFunction", {"zvprj/_cxprj/m/c1/qcg/s.c", "zvprj/_cxprj/n/s.c"}},
+        {u"SimCharvox", {"zvprj/_cxprj/m/c1/qcg/accel/h.c", "zvprj/_cxprj/m/c1/h.c"}},
+        {u"CoderCharvox", {"zvprj/_cxprj/m/c1/qcg/y/g.c"}},
+        {u"Coder", {"zvprj/code/m/sil/b.c", "m_code/main.c"}},
+        {u"CoderTopRef", {"m_code/main.c"}},
+        {u"CoderTop", {"zvprj/code/m/a.c"}},
+        {u"CoderTopBinaries", {"m.exe", "sub/m"}},
+        {u"RapidRTP", {"zvprj/raccel/m/build_rtp.vxd"}},
+        {u"MasterInfo", {"info/masterInformation.xml", "masterInformation.xml"}},
+    };
+    for (const auto& [kind, refused] : cases) {
+        const auto& relationship = getRelationship(u"ZVCacheRelationship" + fl::ustring(kind));
+        const std::vector<std::string> collected = collect(kind);
+        const mdlref::CollectedNames names = relationship.getCollectedNames(record);
+        EXPECT_EQ(collected.empty(), fl::ustring(kind) == u"MasterInfo") << Path(kind);
+        for (const std::string& name : collected) {
+            const fl::ustring below =
+                fl::i18n::to_ustring(name.substr(name.find('/', name.find('/') + 1) + 1));
+            EXPECT_TRUE(names.contains(fl::split(below, u'/'))) << name;
+        }
+        for (const char* name : refused) {
+            EXPECT_FALSE(names.contains(fl::split(fl::i18n::to_ustring(name), u'/')))
+                << Path(kind) << ' ' << name;
+        }
+    }
+}
+
 TEST_F(Catalogue, OneRecordsExclusionsDoNotReachTheNext) {
     touch({"zvprj/raccel/m/a.o"});
     record->getObjFileExtensionMutable().insert(u".o");

@@ -42,8 +42,10 @@ protected:
     }
 
     std::string extract(const fl::ustring& name = u"zvwebview_r_p") const {
-        return errorOf(
-            [&] { zvcache::extractRelationshipToDir(zvcache::Reader(u(file)), u(out), name, u"2019"); });
+        return errorOf([&] {
+            zvcache::Reader(u(file)).getPackage().writePartsInRelationshipToDir(u(out), name, u"2019",
+                                                                                zvcache::mapPartNameToFolder);
+        });
     }
 
     const Path file = root / "m.zvxc";
@@ -220,17 +222,27 @@ TEST_F(ModelPackage, OnlyTheHookAndTheReadersOfOlderPackagesTolerateAnUnsignedPa
     EXPECT_EQ(extract(), corrupted) << "an existing file cannot be judged without a signature";
 }
 
-TEST_F(ModelPackage, ALinkAtTheTargetIsReplacedWhileALinkedFolderIsFollowed) {
-    pack({{"dangling.c", "a"}, {"linked.c", "b"}, {"sub/c.c", "c"}});
-    writeFile(root / "elsewhere/precious", "precious");
-    fs::create_directory(out);
+TEST_F(ModelPackage, ALinkAtATargetOrInPlaceOfAFolderIsReplacedAndNothingOutsideIsTouched) {
+    const Files files{{"dangling.c", "a"}, {"linked.c", "b"},  {"matching.c", "same"},
+                      {"sub/c.c", "c"},    {"sub/d/e.c", "e"}, {"deeper/sub/f.c", "f"}};
+    pack(files);
+    const Files outside{{"precious", "precious"}, {"matching.c", "same"}, {"c.c", "c"}, {"sub/f.c", "f"}};
+    writeFiles(root / "elsewhere", outside);
+    fs::create_directories(out / "deeper");
     fs::create_symlink(root / "elsewhere/new", out / "dangling.c");
     fs::create_symlink(root / "elsewhere/precious", out / "linked.c");
+    fs::create_symlink(root / "elsewhere/matching.c", out / "matching.c");
     fs::create_symlink(root / "elsewhere", out / "sub");
+    fs::create_symlink(root / "elsewhere", out / "deeper/sub");
 
-    EXPECT_EQ(extract(), "");
-    EXPECT_EQ(readFiles(root / "elsewhere"), (Files{{"c.c", "c"}, {"precious", "precious"}}));
-    EXPECT_EQ(readFiles(out), (Files{{"dangling.c", "a"}, {"linked.c", "b"}}));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(extract(), "");
+        EXPECT_EQ(readFiles(root / "elsewhere"), outside);
+        EXPECT_EQ(readFiles(out), files);
+        for (const auto& entry : fs::recursive_directory_iterator(out)) {
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+        }
+    }
 }
 
 TEST_F(ModelPackage, AReadOnlyTargetIsLeftAlone) {

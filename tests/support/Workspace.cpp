@@ -147,6 +147,16 @@ void removePart(Files& entries, const std::string& name) {
     relationships.erase(begin, relationships.find('\n', begin + 1) - begin);
 }
 
+void renamePart(Files& entries, const std::string& name, const std::string& newName) {
+    entries[newName] = entries.extract(name).mapped();
+    for (auto& [entry, content] : entries) {
+        for (std::size_t at = 0; (at = content.find('"' + name + '"', at)) != std::string::npos;
+             at += newName.size()) {
+            content.replace(at + 1, name.size(), newName);
+        }
+    }
+}
+
 Files simTarget(unsigned version) {
     const std::string mark = std::to_string(version);
     return {

@@ -63,6 +63,9 @@ void editEntries(const Path& package, const std::function<void(Files&)>& edit);
 /// Takes out a part with the relationship that leads to it.
 void removePart(Files& entries, const std::string& name);
 
+/// Gives a part another name everywhere, as a forger would.
+void renamePart(Files& entries, const std::string& name, const std::string& newName);
+
 /// The simulation target of the model "m", with names that make use of the part-information part.
 Files simTarget(unsigned version);
 

@@ -67,15 +67,17 @@ void Extraction::mergeOnce(const fl::ustring& key, const std::function<MergeSite
     const zvsvString name = kind.getRelationshipName(record_->getRelease(), record_->getPlatform());
     mergeSharedUtils(record_->getModelName(), name,
                      reader_.getPackage().getSharedUtilsSignature(name, kind.getReleaseYear()),
-                     [&] { merge(name, kind.getReleaseYear(), locate()); });
+                     [&] { merge(kind, name, locate()); });
 }
 
-void Extraction::merge(const zvsvString& name, const zvsvString& year, const MergeSite& site) const {
+void Extraction::merge(const mdlref::Relationship& kind, const zvsvString& name,
+                       const MergeSite& site) const {
     // The host merges whatever the side folder holds, so it must hold the package's files and no others.
     // A link in its place goes with the rest, and what it leads to stays untouched.
     const Path sideFolder = site.parent / u"_sharedutils_packaged";
     fl::filesystem::remove_all(sideFolder);
-    extractRelationshipToDir(reader_, sideFolder.text(), name, year);
+    unpackRelationshipToDir(reader_, sideFolder.text(), record_, kind);
+    const zvsvString& year = kind.getReleaseYear();
 
     const vyArray liveFolder =
         matrix::create_struct({{site.liveFolderField, matrix::create(site.liveFolder)}});

@@ -32,7 +32,7 @@ private:
     struct MergeSite;
 
     void mergeOnce(const fl::ustring& key, const std::function<MergeSite()>& locate) const;
-    void merge(const zvsvString& name, const zvsvString& year, const MergeSite& site) const;
+    void merge(const mdlref::Relationship& kind, const zvsvString& name, const MergeSite& site) const;
 
     ZVCacheInfoRoot record_;
     Reader reader_;

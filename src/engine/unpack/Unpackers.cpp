@@ -31,7 +31,8 @@ private:
     void unpackRelationships(const Extraction& extraction) override {
         const fl::ustring folder = getCacheFolder(record_);
         extraction.extract(u"ZVCacheRelationshipSim", folder);
-        clearCompiledFile(getVexFileName(record_));
+        record_->setVexFileName(getVexFileName(record_)); // the one file that SimVex holds
+        clearCompiledFile(record_->getVexFileName());
         extraction.extract(u"ZVCacheRelationshipSimVex", folder);
         extraction.mergeSimSharedUtils(u"ZVCacheRelationshipSimSharedUtils");
         extraction.extractIfPresent(u"ZVCacheRelationshipSimCharvox", folder);
