@@ -5,6 +5,7 @@
 namespace Zorvel::cache {
 
 using cannotUnpackFile = Message<"cannotUnpackFile", fl::ustring /*file*/, fl::ustring /*package*/>;
+using filesOfOneName = Message<"filesOfOneName", fl::ustring /*first*/, fl::ustring /*second*/>;
 using folderOutsideSearchRoot =
     Message<"folderOutsideSearchRoot", fl::ustring /*root*/, fl::ustring /*relative*/>;
 using noReadPermissions = Message<"noReadPermissions", fl::ustring>;
