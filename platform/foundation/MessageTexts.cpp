@@ -17,6 +17,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:extraInformationNotFound", "The cache package '{0}' has no information for platform '{1}' and release '{2}'. Delete it and build again."},
         {"Zorvel:cache:fileRenamed", "The cache package '{0}' belongs to another model. Rename it to '{1}' or delete it."},
         {"Zorvel:cache:fileIsNoZorvelCache", "'{0}' is no cache package, or a damaged one, as its name does not end in '.zvxc'. Check the path."},
+        {"Zorvel:cache:filesOfOneName", "'{0}' and '{1}' have one name, and this kind of target keeps its files in one folder, so one would be lost. Rename one of them and build again."},
         {"Zorvel:cache:folderIsNoZorvelCache", "'{0}' is a folder, not a cache package. Check the path, or move the folder out of the way of the package."},
         {"Zorvel:cache:folderOutsideSearchRoot", "The build folder '{0}' does not lie under its relative folder '{1}'. Check the host's folder settings."},
         {"Zorvel:cache:incompatibleWithCurrentRelease", "The cache package '{0}' was written by release '{1}', which release '{2}' does not know. Delete it, or use the newer release."},

@@ -51,11 +51,19 @@ private:
     struct Position {
         ModelElement element;
         meta::Property property;
+        bool holdsElement = false; // whether the open property has received an element
     };
 
     void beginElement(const xml::Tag& tag) {
-        if (!open_.empty() && !open_.back().property->isComposite()) {
-            refuse("the property", open_.back().property->getName(), "cannot contain elements");
+        if (!open_.empty()) {
+            Position& owner = open_.back();
+            if (!owner.property->isComposite()) {
+                refuse("the property", owner.property->getName(), "cannot contain elements");
+            }
+            // Otherwise the last one would become the value, and the others stray elements of the model.
+            if (!owner.property->isMany() && std::exchange(owner.holdsElement, true)) {
+                refuse("the property", owner.property->getName(), "holds more than one element");
+            }
         }
         const auto type = elementCast<meta::Class>(meta::MetaRegistry::getInstance()->getType(tag.name));
         const auto package = tag.find(u"package");
@@ -88,6 +96,7 @@ private:
     void beginProperty(const xml::Tag& tag) {
         Position& position = open_.back();
         position.property = position.element->getMetaClass()->getProperty(tag.name);
+        position.holdsElement = false;
         // It is how two elements look once damage has taken out the tags between them.
         if (!position.property->isMany() &&
             !given_.emplace(position.element.get(), position.property->getIndex()).second) {

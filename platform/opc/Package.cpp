@@ -82,6 +82,28 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     return {*this, name};
 }
 
+std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const {
+    const fl::ustring& text = name.toString();
+    for (std::size_t end = text.find(u'/', 1); end != fl::ustring::npos; end = text.find(u'/', end + 1)) {
+        if (const auto above = parts_.find(PartName(text.substr(0, end))); above != parts_.end()) {
+            return above->first;
+        }
+    }
+    if (parts_.contains(name)) {
+        return name;
+    }
+    // The names that continue this one follow it in order, ahead of every other name.
+    const PartName folder(text + u'/');
+    if (const auto below = parts_.lower_bound(folder); below != parts_.end()) {
+        const fl::ustring& found = below->first.toString();
+        if (found.size() > folder.toString().size() &&
+            PartName(found.substr(0, folder.toString().size())) == folder) {
+            return below->first;
+        }
+    }
+    return std::nullopt;
+}
+
 Part Package::getPart(const PartName& name) {
     return {*this, find(name).first};
 }

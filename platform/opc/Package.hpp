@@ -69,6 +69,11 @@ public:
 
     Part createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info = {});
     bool hasPart(const PartName& name) const { return parts_.contains(name); }
+
+    /// A part of this name, or one whose name this one continues by segments, or one whose name continues
+    /// this one, without regard to case: no folder tree can hold both of two such names. A part whose
+    /// name is shorter comes first.
+    std::optional<PartName> findPartInTheWayOf(const PartName& name) const;
     Part getPart(const PartName& name);
     void deletePart(const PartName& name);
 

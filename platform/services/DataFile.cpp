@@ -54,6 +54,32 @@ json encode(const vyArray& array) {
 
 vyArray decode(const json& value, int depth);
 
+// A file that this host wrote holds each number in the range of its type: any other number is damage,
+// and converting it would be undefined.
+
+double decodeDouble(const json& number) {
+    // JSON has no way to write a number that is not finite, and leaves null in its place.
+    if (number.is_null()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!number.is_number()) {
+        throw std::invalid_argument("a double is not a number");
+    }
+    return number.get<double>();
+}
+
+std::int32_t decodeInt32(const json& number) {
+    using limits = std::numeric_limits<std::int32_t>;
+    const bool fits = number.is_number_unsigned()  ? number.get<std::uint64_t>() <= limits::max()
+                      : number.is_number_integer() ? number.get<std::int64_t>() >= limits::min() &&
+                                                         number.get<std::int64_t>() <= limits::max()
+                                                   : false;
+    if (!fits) {
+        throw std::invalid_argument("an int32 is not a whole number in its range");
+    }
+    return static_cast<std::int32_t>(number.get<std::int64_t>());
+}
+
 vyArray::Cells decodeCells(const json& values, int depth) {
     vyArray::Cells cells;
     for (const json& value : values) {
@@ -84,16 +110,14 @@ vyArray decode(const json& value, int depth) {
         return {fl::i18n::to_ustring(value.get<std::string>())};
     }
     if (value.contains("double")) {
-        // JSON has no way to write a number that is not finite, and leaves null in its place.
         vyArray::Doubles numbers;
         for (const json& number : value["double"]) {
-            numbers.push_back(number.is_null() ? std::numeric_limits<double>::quiet_NaN()
-                                               : number.get<double>());
+            numbers.push_back(decodeDouble(number));
         }
         return {std::move(numbers)};
     }
     if (value.contains("int32")) {
-        return {value["int32"].get<std::int32_t>()};
+        return {decodeInt32(value["int32"])};
     }
     if (value.contains("string")) {
         const vyArray texts{decodeCells(value["string"], depth)};

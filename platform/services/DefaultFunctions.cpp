@@ -29,8 +29,14 @@ Result path(const fs::basic_path& answer) {
     return matrix::create(answer.text());
 }
 
+// Each code target keeps its generated code in folders of its own, so that two targets of one model never
+// meet in one folder.
+fs::basic_path codeTargetFolder() {
+    return fs::basic_path(u"zvprj") / settings().codeTarget;
+}
+
 fs::basic_path modelReferenceCode(const fl::ustring& model) {
-    return fs::basic_path(u"zvprj/code") / model;
+    return codeTargetFolder() / model;
 }
 
 Result doNothing(Inputs /*inputs*/) {
@@ -59,17 +65,18 @@ Result getZvprojMarkerFile(Inputs inputs) {
 Result getCoderBuildDir(Inputs inputs) {
     const fl::ustring kind = text(inputs, 1);
     if (kind == u"ModelCode") {
-        return path(text(inputs, 0) + u"_code");
+        return path(text(inputs, 0) + u"_" + settings().codeTarget);
     }
     if (kind == u"ModelReferenceCode") {
         return path(modelReferenceCode(text(inputs, 0)));
     }
     if (kind == u"SharedUtilityCode") {
-        return path(u"zvprj/code/_sharedutils");
+        return path(codeTargetFolder() / u"_sharedutils");
     }
     vyErrMsgId(InvalidRequest("Zorvel.packagedmodel.getCoderBuildDir", kind));
 }
 
+// The build information lies in the model-reference code folder, and so follows the code target too.
 Result infoVXDPostBuild(Inputs inputs) {
     const fs::basic_path folder = fs::basic_path(codeGenFolder()) / modelReferenceCode(text(inputs, 2));
     return path(folder / u"klvinternal" / (text(inputs, 3) == u"QCG" ? u"binfo_mdlref.vxd" : u"binfo.vxd"));

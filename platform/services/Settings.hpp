@@ -11,6 +11,7 @@ struct Settings {
     fl::ustring release = u"2026-2";
     fl::ustring compiler = u"gcc";
     fl::ustring zvprjVersion = u"1";
+    fl::ustring codeTarget = u"code"; // names the folders of generated code, one set per code target
     bool parallelBuild = false;
 };
 

@@ -6,6 +6,7 @@ namespace Zorvel::cache {
 
 using cannotUnpackFile = Message<"cannotUnpackFile", fl::ustring /*file*/, fl::ustring /*package*/>;
 using fileIsNoZorvelCache = Message<"fileIsNoZorvelCache", fl::ustring>;
+using filesOfOneName = Message<"filesOfOneName", fl::ustring /*first*/, fl::ustring /*second*/>;
 using folderIsNoZorvelCache = Message<"folderIsNoZorvelCache", fl::ustring>;
 using folderOutsideSearchRoot =
     Message<"folderOutsideSearchRoot", fl::ustring /*root*/, fl::ustring /*relative*/>;

@@ -17,17 +17,45 @@ using opc::model::URI;
 
 constexpr zvcache::Logger logger("Zorvel::zvcache::opcPackage");
 
-fl::ustring withCounter(fl::ustring name, std::uint32_t counter) {
-    return name.insert(name.rfind(URI::getDot()), u'_' + fl::i18n::to_ustring(std::to_string(counter)));
+// A taken name gets a counter before its last dot. A name that would continue the name of a part, as
+// "/a/foo.c/x.h" continues "/a/Foo.c", has to leave that part's folder instead: the counter goes into the
+// folder's own segment, before its last dot or at its end.
+
+/// Where a counter goes into the segment of `name` that ends at `end`.
+std::size_t counterPositionInSegment(const fl::ustring& name, std::size_t end) {
+    const std::size_t begin = name.rfind(u'/', end - 1);
+    const std::size_t dot = name.rfind(URI::getDot(), end - 1);
+    return dot != fl::ustring::npos && dot > begin ? dot : end;
 }
 
-/// Whether `name` is `base`, or `base` with a counter.
-bool derivesFrom(fl::ustring name, const fl::ustring& base) {
-    const std::size_t begin = base.rfind(URI::getDot());
-    if (name.size() > base.size() && name[begin] == u'_') {
-        name.erase(begin, name.find_first_not_of(u"0123456789", begin + 1) - begin);
+/// The end of the segment of `name` that holds as many slashes before it as `prefix` holds.
+std::size_t endOfSegmentAsDeepAs(const fl::ustring& name, fl::ustring_view prefix) {
+    std::size_t end = 0;
+    for (auto slashes = std::count(prefix.begin(), prefix.end(), u'/'); slashes > 0; --slashes) {
+        end = std::min(name.find(u'/', end + 1), name.size());
     }
-    return name == base;
+    return end;
+}
+
+fl::ustring withCounter(fl::ustring name, std::size_t position, std::uint32_t counter) {
+    return name.insert(position, u'_' + fl::i18n::to_ustring(std::to_string(counter)));
+}
+
+/// Whether `name` is `base`, or `base` with a counter in one of the places that naming gives it.
+bool derivesFrom(const fl::ustring& name, const fl::ustring& base) {
+    const auto position = static_cast<std::size_t>(
+        std::mismatch(base.begin(), base.end(), name.begin(), name.end()).first - base.begin());
+    if (name.size() == base.size()) {
+        return position == base.size();
+    }
+    const std::size_t digitsEnd = std::min(name.find_first_not_of(u"0123456789", position + 1), name.size());
+    if (position >= name.size() || name[position] != u'_' || digitsEnd == position + 1 ||
+        fl::ustring_view(name).substr(digitsEnd) != fl::ustring_view(base).substr(position)) {
+        return false;
+    }
+    const std::size_t segmentEnd = base.find(u'/', position);
+    return position == base.rfind(URI::getDot()) ||
+           (segmentEnd != fl::ustring::npos && counterPositionInSegment(base, segmentEnd) == position);
 }
 
 } // namespace
@@ -158,11 +186,20 @@ fl::ustring ModelRefOPCPackage::encodePartName(const zvsvString& requestedName) 
 
 fl::ustring ModelRefOPCPackage::makeUniquePartName(const zvsvString& requestedName) const {
     const fl::ustring base = encodePartName(requestedName);
+    std::size_t position = base.rfind(URI::getDot());
     fl::ustring candidate = base;
-    for (std::uint32_t counter = 1; package_->hasPart(PartName(candidate)); ++counter) {
-        candidate = withCounter(base, counter);
+    for (std::uint32_t counter = 1;; ++counter) {
+        const std::optional<PartName> inTheWay = package_->findPartInTheWayOf(PartName(candidate));
+        if (!inTheWay) {
+            return candidate;
+        }
+        if (const fl::ustring& taken = inTheWay->toString(); taken.size() < candidate.size()) {
+            // A counter adds no slash, so the folder ends in the base name where it ends in the candidate.
+            const std::size_t folderEnd = endOfSegmentAsDeepAs(base, taken);
+            position = std::min(position, counterPositionInSegment(base, folderEnd));
+        }
+        candidate = withCounter(base, position, counter);
     }
-    return candidate;
 }
 
 void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record) {

@@ -75,6 +75,7 @@ void Relationship::populate(const zvcache::ZVCacheInfoRoot& record) {
 
 void Relationship::resetDataMembers() {
     collectedFiles.clear();
+    restoredPlaces.clear();
     // The object is shared, and one model's exclusions must not drop another model's files.
     excludedExtensions.clear();
 }
@@ -135,8 +136,14 @@ void Relationship::addFileToList(const Path& file, const Path& relativeFolder, c
         data.packageFolder =
             folder.substr(std::min(folder.size(), lengthOfLocalPrefix(searchRoot, relativeFolder)));
     }
-    if (!foundation::xml::canHold(data.packageFolder + file.filename())) {
+    fl::ustring place = data.packageFolder + u'/' + file.filename();
+    if (!foundation::xml::canHold(place)) {
         raise(Zorvel::cache::unsupportedFileName(file.text()));
+    }
+    // A kind that keeps no folders would store both files and restore them into one.
+    if (const auto [taken, isFree] = restoredPlaces.try_emplace(std::move(place), data.sourcePath);
+        !isFree && taken->second != data.sourcePath) {
+        raise(Zorvel::cache::filesOfOneName(taken->second, data.sourcePath));
     }
     collectedFiles.insert(std::move(data));
 }

@@ -8,6 +8,8 @@
 #include "opc/Names.hpp"
 #include "services/HostString.hpp"
 
+#include <unordered_map>
+
 namespace mdlref {
 
 struct FileData {
@@ -104,6 +106,8 @@ protected:
     fl::ustring group;
     fl::ustring fixedPartName;
     std::set<FileData> collectedFiles;
+    // Where each collected file comes back below the relationship, so that two files never claim one place.
+    std::unordered_map<fl::ustring, fl::ustring> restoredPlaces;
     fl::ustring targetSuffix;
     std::set<fl::ustring> excludedExtensions; // with their dots; a file's own is compared in lower case
     std::set<fl::ustring> excludedFolders;

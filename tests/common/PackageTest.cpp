@@ -68,6 +68,9 @@ TEST_F(ModelPackage, AwkwardNamesComeBackExactlyAndOtherReadersAcceptThePackage)
                              "dot.",
                              "dot._",
                              "folder./a",
+                             "folder._",
+                             "Foo.c",
+                             "foo.c/x.h",
                              "...",
                              "case.c",
                              "CASE.c",
@@ -84,6 +87,7 @@ TEST_F(ModelPackage, AwkwardNamesComeBackExactlyAndOtherReadersAcceptThePackage)
     EXPECT_EQ(readFiles(out), files);
 
     outputOf("unzip -tq " + file.string());
+    outputOf("unzip -q " + file.string() + " -d " + (root / "unzipped").string());
     const std::string parts =
         outputOf("/usr/bin/python3 -B " TEST_SUPPORT "/read_package.py " + file.string());
     EXPECT_EQ(std::count(parts.begin(), parts.end(), '\n'), files.size() + 2);
@@ -103,6 +107,13 @@ TEST_F(ModelPackage, ATakenNameGetsACounterBeforeItsLastDot) {
         {u"/x.y/readme", u"/x.y/readme"},
         {u"/x.y/readme", u"/x_1.y/readme"},
         {u"/g/5% a\\+@.c", u"/g/5_%20a_+@.c"},
+        {u"/g/Foo.c", u"/g/Foo.c"},
+        {u"/g/foo.c/x.h", u"/g/foo_1.c/x.h"},
+        {u"/g/foo.c/y.h", u"/g/foo_1.c/y.h"},
+        {u"/h/y./z.c", u"/h/y._/z.c"},
+        {u"/h/y._", u"/h/y_1._"},
+        {u"/k.d/sub", u"/k.d/sub"},
+        {u"/k.d/SUB/x.c", u"/k.d/SUB_1/x.c"},
     };
     for (const auto& [requested, stored] : cases) {
         ZVCacheOPCPartDefinition part(u(root / "source"), requested, u"type", u"c", {});

@@ -101,6 +101,10 @@ class LegacyPackages : public Workspace {
 protected:
     void add(const char16_t* relationship, const char* variable, const vyArray& value) {
         vxd_developer_api::vxdSave(root / "data.vxd", {{variable, value}});
+        addDataFile(relationship);
+    }
+
+    void addDataFile(const char16_t* relationship) {
         const bool exists = std::filesystem::exists(file);
         OpenPackage open(u(file),
                          exists ? opc::interfaces::OpenMode::readWrite : opc::interfaces::OpenMode::create);
@@ -152,6 +156,12 @@ TEST_F(LegacyPackages, AreCorruptedWithoutExactlyOneObjectOfTheRightClass) {
         [&] {
             add(u"masterInformation", "giMaster", object("MasterInformation"));
             add(u"masterInformation", "giMaster", object("MasterInformation"));
+        },
+        [&] {
+            writeFile(root / "data.vxd",
+                      R"({"variables": {"giMaster": {"object": {"class": )"
+                      R"("Zorvel.packagedmodel.MasterInformation", "value": {"int32": 1e+300}}}}})");
+            addDataFile(u"masterInformation");
         },
     };
     for (const auto& make : cases) {

@@ -215,6 +215,27 @@ test("a host error in a pack deletes the records of every purpose and keeps the 
     end
 end)
 
+test("two files of one name in a target that keeps no folders fail the pack and keep the package", function(a, b)
+    local VARCACHE = targets.VARCACHE
+    VARCACHE.buildAndPack()
+    local package = t.read(a .. "/m.zvxc")
+    local folder = a .. "/zvprj/sim/varcache/m/"
+    t.write(folder .. "one/x.vxd", "one")
+    t.write(folder .. "two/x.vxd", "two")
+    VARCACHE.unpack()
+    local failure = fails("filesOfOneName", VARCACHE.pack, true)
+    assert(failure.message:find(folder .. "one/x.vxd", 1, true) and failure.message:find(folder .. "two/x.vxd", 1, true),
+        failure.message)
+    assert(t.read(a .. "/m.zvxc") == package, "the package was changed")
+
+    os.remove(folder .. "two/x.vxd")
+    VARCACHE.unpack()
+    VARCACHE.pack(true)
+    t.moveTo(b)
+    same(VARCACHE.decide(), "UNPACKED_NO_TARGET")
+    same(t.read(b .. "/zvprj/sim/varcache/m/x.vxd"), "one")
+end)
+
 local function packSim(model, subModels)
     local folder = host.cacheFolder
     zvcache.varx_unpackZVCacheSIM(model, model, false, "SIM", "gcc")

@@ -133,6 +133,38 @@ test("two target suffixes lie side by side", function(_, b)
     end
 end)
 
+test("each code target restores its own code, and each unpack decides on its own", function(a, b)
+    local function unpackers(suffix)
+        return {CODER = function() targets.CODER.unpack(suffix) end,
+                CODER_TOP = function() targets.CODER_TOP.unpack(false, suffix) end}
+    end
+    for name, target in pairs({CODER = targets.CODER, CODER_TOP = targets.CODER_TOP}) do
+        t.moveTo(a .. name)
+        local expected = {}
+        for version, suffix in ipairs({"x", "y"}) do
+            host.codeTarget = suffix
+            unpackers(suffix)[name]()
+            for file, content in pairs(target.build(version)) do expected[file] = content end
+            target.pack(true)
+        end
+
+        local folder = t.moveTo(b .. name)
+        local function decide(suffix)
+            host.codeTarget = suffix
+            unpackers(suffix)[name]()
+            return target.record().unpackReason:getLiteral()
+        end
+        same({decide("x"), decide("y")}, {"UNPACKED_NO_TARGET", "UNPACKED_NO_TARGET"})
+        -- What both targets share (the folder marker, the executable) holds the one restored last.
+        same(t.files(folder), expected)
+        same({decide("x"), decide("y")}, {"UNPACK_SKIP_OPC_CHECKSUM_MATCH", "UNPACK_SKIP_OPC_CHECKSUM_MATCH"})
+
+        t.shell("rm -rf %s/code/zvprj/y/m %s/code/m_y", folder, folder)
+        same({decide("x"), decide("y")}, {"UNPACK_SKIP_OPC_CHECKSUM_MATCH", "UNPACKED_NO_TARGET"})
+        same(t.files(folder), expected)
+    end
+end)
+
 test("executables can be run, and are left out when either side wants code only", function(a, b)
     local TOP = targets.CODER_TOP
     TOP.buildAndPack()

@@ -78,6 +78,9 @@ TEST_F(ModelXml, ABadDocumentIsRefusedAndLeavesTheModelEmpty) {
         {document(element("TargetChecksum", "<mode>FAST</mode>")), "UnknownLiteral"},
         {document(element("FileAttributesHelper", "<attributes ref='x'/>")), "InvalidDocument"},
         {document(element("PartInfo", "") + element("PartInfo", "")), "InvalidDocument"},
+        {document(element("ZVCacheInfoRoot", "<fileInfo>" + element("FileAttributesHelper", "", '2') +
+                                                 element("FileAttributesHelper", "", '3') + "</fileInfo>")),
+         "InvalidDocument"},
         {document(element("PartAttributes", "<partMap>" + element("ReleaseMap", "", '2') + "</partMap>")),
          "CannotAddIncompatibleTypes"},
     };

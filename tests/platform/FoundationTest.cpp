@@ -60,6 +60,20 @@ TEST_F(Foundation, ADataFileGivesBackItsVariablesAndADamagedOneDoesNotOpen) {
         writeFile(file, content);
         EXPECT_EQ(vxdOpen(file), nullptr) << content.substr(0, 80);
     }
+
+    const auto holding = [](const std::string& value) { return R"({"variables": {"x": )" + value + "}}"; };
+    for (const char* fits :
+         {R"({"int32": -2147483648})", R"({"int32": 2147483647})", R"({"double": [1e+300, 7, null]})"}) {
+        writeFile(file, holding(fits));
+        EXPECT_NE(vxdOpen(file), nullptr) << fits;
+    }
+    for (const char* doesNotFit :
+         {R"({"int32": 1e+300})", R"({"int32": 2147483648})", R"({"int32": -2147483649})",
+          R"({"int32": 18446744073709551615})", R"({"int32": 2.5})", R"({"int32": true})",
+          R"({"double": [true]})", R"({"double": ["1"]})"}) {
+        writeFile(file, holding(doesNotFit));
+        EXPECT_EQ(vxdOpen(file), nullptr) << doesNotFit;
+    }
 }
 
 } // namespace

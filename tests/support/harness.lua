@@ -109,6 +109,7 @@ function M.test(name, body)
     local root = M.shell("mktemp -d")
     host.cacheFolder = root
     host.release, host.compiler, host.zvprjVersion, host.parallelBuild = "2026-2", "gcc", "1", false
+    host.codeTarget = "code"
     local succeeded, failure = xpcall(body, function(e) return debug.traceback(tostring(e), 2) end, M.moveTo(root .. "/a"), root .. "/b")
     for function_ in pairs(replaced) do host.functions[function_] = nil end
     M.shell("rm -rf %s", root)

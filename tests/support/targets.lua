@@ -6,6 +6,13 @@ local Modes = zvcache.Modes
 local sharedUtils = "zvprj/sim/_sharedutils/util.h"
 local simMarker, codeMarker = "zvprj/layout.marker", "code/zvprj/layout.marker"
 
+-- The code-generation files below lie in the folders of the default code target, "code"; a build made for
+-- another code target writes them into that target's folders.
+local function inCodeTarget(file)
+    local folder = host.codeTarget
+    return (file:gsub("^code/zvprj/code/", "code/zvprj/" .. folder .. "/"):gsub("^code/m_code/", "code/m_" .. folder .. "/"))
+end
+
 local function verification(mode, folder)
     folder = "zvprj/vrx/2026-2/" .. folder .. "/m/"
     return {
@@ -56,8 +63,8 @@ local M = {
         files = {"code/zvprj/code/m/klvinternal/binfo.vxd", "code/m_code/main.c", "code/m", "code/zvprj/code/_sharedutils/sub/util.c", codeMarker},
         excluded = {"code/m_code/main.o", "code/m_code/sil/harness.c"},
         chart = "code/zvprj/_cxprj/m/c1/qcg/x/c1.c",
-        unpack = function(codeOnly)
-            zvcache.varx_unpackZVCacheCoderTop("m", false, "stf", "x", codeOnly or false, "config", host.compiler)
+        unpack = function(codeOnly, suffix)
+            zvcache.varx_unpackZVCacheCoderTop("m", false, "stf", suffix or "x", codeOnly or false, "config", host.compiler)
         end,
         pack = function(built) zvcache.varx_packZVCacheCoderTop("m", built, {".o"}) end,
     },
@@ -90,11 +97,12 @@ for name, target in pairs(M) do
             table.move(charts, 1, #charts, #names + 1, names)
         end
         local files = {}
-        for _, file in ipairs(names) do
+        for _, name in ipairs(names) do
+            local file = inCodeTarget(name)
             files[file] = file .. " " .. (version or 1)
             t.write(host.cacheFolder .. "/" .. file, files[file])
         end
-        for _, file in ipairs(target.excluded or {}) do t.write(host.cacheFolder .. "/" .. file, "excluded") end
+        for _, file in ipairs(target.excluded or {}) do t.write(host.cacheFolder .. "/" .. inCodeTarget(file), "excluded") end
         return files
     end
 

@@ -45,6 +45,7 @@ const Setting& settingNamed(const std::string& name) {
         {"release", textSetting(&Settings::release)},
         {"compiler", textSetting(&Settings::compiler)},
         {"zvprjVersion", textSetting(&Settings::zvprjVersion)},
+        {"codeTarget", textSetting(&Settings::codeTarget)},
         {"parallelBuild",
          {[] { return matrix::create(standin::settings().parallelBuild); },
           [](const vyArray* value) { standin::settings().parallelBuild = matrix::get_logical(value); }}},
