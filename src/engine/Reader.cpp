@@ -71,10 +71,13 @@ Path below(const zvsvString& folder, const std::vector<fl::ustring_view>& segmen
     return Path(folder) / rest;
 }
 
-/// What the cache keeps for itself: whatever a package holds, restoring it would forge a decision.
+/// What the cache keeps for itself: whatever a package holds, restoring it would forge a decision. Every
+/// build folder that an unpack writes is marked by then, and the folder of its mark holds its info file.
 bool isTheCachesOwn(const Path& file, const Path& cacheFolder) {
     const bool isPackage = file.extension() == getZVCacheExtension() && file.parent_path() == cacheFolder;
-    return isPackage || isInfoFile(file) || UnfinishedUnpack::isInAMark(file);
+    const bool isInternalFolder =
+        file.filename() == internalFolderName && UnfinishedUnpack(file.parent_path()).isMarked();
+    return isPackage || isInternalFolder || isInfoFile(file) || UnfinishedUnpack::isInAMark(file);
 }
 
 mdlref::ModelRefOPCPackage::PartMapper restoringInto(const ZVCacheInfoRoot& record,

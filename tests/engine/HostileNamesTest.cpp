@@ -2,6 +2,8 @@
 // was packed had files, and nothing that the cache keeps for itself.
 #include "support/Workspace.hpp"
 
+#include <cstring>
+
 namespace test {
 namespace {
 
@@ -78,6 +80,44 @@ TEST_F(HostileNames, AreRefusedAndNothingIsWrittenUnderThem) {
             return expected;
         }());
     }
+}
+
+TEST_F(HostileNames, OnTheFolderOfTheInfoFileAndTheMarkAreRefused) {
+    // A name without a dot is stored under another, so the forgery starts from a file that has one. The
+    // folder then holds no file of the package, only what the unpack makes there.
+    const std::pair<std::string, std::string> renamed[] = {
+        {"zvprj/sim/m/sub/klvinternal", "zvprj/sim/m/klvinternal"},
+        {"zvprj/sim/m/klvinternal/binfo_mdlref.vxd", "zvprj/sim/m/binfo_mdlref.vxd"},
+    };
+    Files built = simTarget(1);
+    built[renamed[0].first] = "in a sub-folder";
+    writeFiles(root / "built", built);
+    packSim(root / "built");
+    writeFile(package, readFile(root / "built/m.zvxc"));
+    editEntries(package, [&](Files& entries) {
+        Files forged;
+        for (const auto& [entry, bytes] : entries) {
+            std::string name = entry;
+            std::string content = bytes;
+            for (std::string* text : {&name, &content}) {
+                for (const auto& [from, to] : renamed) {
+                    for (std::size_t at = 0; (at = text->find(from, at)) != std::string::npos;) {
+                        text->replace(at, from.size(), to);
+                    }
+                }
+            }
+            forged.emplace(std::move(name), std::move(content));
+        }
+        entries = std::move(forged);
+    });
+
+    const auto failure = failureOf([&] { unpackSim(folder); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, corrupted);
+    EXPECT_FALSE(fs::exists(folder / "zvprj/sim/m/m.c")) << "nothing of the relationship is written";
+    writeFile(package, readFile(root / "built/m.zvxc"));
+    unpackSim(folder);
+    EXPECT_EQ(readBuild(folder), built);
 }
 
 TEST_F(HostileNames, ThatNoFilesCanHaveNameThePackageToDelete) {

@@ -129,3 +129,52 @@ test("a compiled extension that has gone is restored only for the compiler that 
     host.compiler = "gcc"
     same(SIM.decide(), "UNPACKED_EXTRA_CHECKS")
 end)
+
+test("a link in place of a build folder is replaced, and what it leads to stays untouched", function(_, b)
+    local cases = {
+        {"SIM", "zvprj/sim/m"},
+        {"SIM", "zvprj"},
+        {"ACCEL", "zvprj/sim/m"}, -- the simulation folder that the accelerator writes into
+        {"CODER", "code/zvprj/code/m"},
+        {"CODER_TOP", "code/m_code"},
+        {"VRX_TG", "zvprj/vrx/2026-2/TestGeneration/m"},
+        {"ZVWEBVIEW", "zvprj/zvwebview/m"},
+        {"VARCACHE", "zvprj/sim/varcache/m"},
+    }
+    local outside = b .. "_outside"
+    for i, case in ipairs(cases) do
+        local name, link = table.unpack(case)
+        local target = targets[name]
+        t.moveTo(b .. "_built" .. i)
+        local files = target.buildAndPack()
+        local folder = t.moveTo(b .. i)
+        t.shell("rm -rf %s && mkdir -p %s && echo kept > %s/kept", outside, outside, outside)
+        t.shell("mkdir -p %s && ln -s %s %s", (folder .. "/" .. link):match("(.*)/"), outside, folder .. "/" .. link)
+
+        same({name, link, target.decide()}, {name, link, "UNPACKED_NO_TARGET"})
+        same({name, link, t.shell("find %s -mindepth 1", outside)}, {name, link, outside .. "/kept"})
+        same({name, link, t.shell("test -L %s || echo real", folder .. "/" .. link)}, {name, link, "real"})
+        holds(folder, files)
+        same({name, link, target.decide()}, {name, link, "UNPACK_SKIP_OPC_CHECKSUM_MATCH"})
+    end
+
+    -- The code-generation folder is the host's setting, and may be a link of the user's.
+    local folder = t.moveTo(b .. "_code")
+    t.shell("rm -rf %s && mkdir -p %s && ln -s %s %s/code", outside, outside, outside, folder)
+    same(CODER.decide(), "UNPACKED_NO_TARGET")
+    assert(t.read(outside .. "/zvprj/code/m/m.c"), "the code went elsewhere")
+    same(t.shell("test -L %s/code && echo link", folder), "link")
+end)
+
+test("an unpack that failed behind a replaced link is done again in whole", function(_, b)
+    local files = SIM.buildAndPack()
+    t.moveTo(b)
+    local outside = b .. "_outside"
+    t.shell("mkdir -p %s && ln -s %s %s/zvprj", outside, outside, b)
+    t.refuse("Zorvel.ModelReference.ProtectedModel.extractSharedUtils")
+    fails("mergeSimSharedUtilsError", SIM.unpack)
+    t.replace("Zorvel.ModelReference.ProtectedModel.extractSharedUtils", nil)
+    same(SIM.decide(), "UNPACKED_TARGET_CHECKSUM_MISMATCH")
+    holds(b, files)
+    same(t.shell("find %s -mindepth 1", outside), "")
+end)

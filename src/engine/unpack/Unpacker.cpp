@@ -12,6 +12,44 @@ namespace zvcache {
 
 using enum UnpackReason;
 using zvu::crypto::getFileChecksum;
+namespace fs = fl::filesystem;
+
+namespace {
+
+/// A link in place of the build folder, or of a folder between it and the cache or code-generation folder
+/// that holds it, would take the mark elsewhere, while the restore replaces that link and writes into a
+/// real folder that no mark covers. Each such link goes, never what it leads to; marking makes the folders.
+/// The cache and code-generation folders are the host's settings, and stay as they are.
+void replaceLinksOnTheWayTo(const fs::basic_path& folder, const ZVCacheInfoRoot& record) {
+    fl::ustring below; // the deepest of the two that holds the folder
+    for (const fl::ustring& root : {record->getCacheFolder(), record->getCodeGenFolder()}) {
+        const fl::ustring candidate = fs::basic_path(root).text() + u'/';
+        if (!root.empty() && folder.text().starts_with(candidate) && candidate.size() > below.size()) {
+            below = candidate;
+        }
+    }
+    std::vector<fs::basic_path> onTheWay;
+    for (fs::basic_path step = folder; !below.empty() && step.text().starts_with(below);
+         step = step.parent_path()) {
+        onTheWay.push_back(step);
+    }
+    for (auto step = onTheWay.rbegin(); step != onTheWay.rend(); ++step) {
+        const auto type = fs::symlink_status(*step).type;
+        if (type == fs::file_status::Type::symlink) {
+            fs::remove(*step);
+        }
+        if (type != fs::file_status::Type::directory) {
+            return;
+        }
+    }
+}
+
+void markUnfinished(const fl::ustring& folder, const ZVCacheInfoRoot& record) {
+    replaceLinksOnTheWayTo(folder, record);
+    UnfinishedUnpack(folder).mark();
+}
+
+} // namespace
 
 Unpacker& getUnpacker(const fl::ustring& key) {
     return *ZVCacheFactory<UnpackerMakerInterface>::Instance().getOrCreate(key);
@@ -26,10 +64,10 @@ void Unpacker::unpack(const ZVCacheInfoRoot& record) {
     // What the restore puts into another mode's folder is not that mode's target, so that folder keeps
     // its mark until its own unpack has restored it in whole.
     for (const fl::ustring& folder : getOtherModesFolders()) {
-        UnfinishedUnpack(folder).mark();
+        markUnfinished(folder, record_);
     }
+    markUnfinished(record_->getAnchorDir(), record_);
     const UnfinishedUnpack unfinished(record_->getAnchorDir());
-    unfinished.mark();
     restore();
     record_->setUnpacked(true);
     if (notices_.verboseMessage != nullptr && record_->getVerbosity()) {
