@@ -356,5 +356,21 @@ TEST_F(Permissions, APackageOfAnotherUserIsLeftAsItWas) {
     EXPECT_EQ(fs::status(folder / "m.zvxc").permissions(), fs::perms(0644));
 }
 
+TEST_F(Permissions, APackThatCannotReadThePackageIsTriedAgain) {
+    const Path folder = root / "build";
+    writeFiles(folder, simTarget(1));
+    packSim(folder);
+    writeFiles(folder, simTarget(2));
+    fs::permissions(folder / "m.zvxc", fs::perms(0200));
+    EXPECT_EQ(errorWithoutPrivileges(root, [&] { packSim(folder); }),
+              "Zorvel:cache:cannotWriteZorvelCachePermissionDenied");
+    fs::permissions(folder / "m.zvxc", fs::perms(0644));
+    buildSimWithoutChanges(folder);
+    fs::remove_all(root / "check");
+    writeFile(root / "check/m.zvxc", readFile(folder / "m.zvxc"));
+    unpackSim(root / "check");
+    EXPECT_TRUE(readBuild(root / "check") == simTarget(2)) << "the failed pack was not tried again";
+}
+
 } // namespace
 } // namespace test

@@ -26,12 +26,16 @@ using opc::interfaces::OpenMode;
 
 constexpr Logger logger("Zorvel::zvcache::creator");
 
-void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl::ustring& checksum) {
+/// Without a checksum, the folder keeps the one that it has.
+void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
+                      const std::optional<fl::ustring>& checksum) {
     const bool isLoaded = record->hasFileInfo() && record->getFileInfo()->getInfoFileExists();
     const auto infoFile =
         isLoaded ? record->getFileInfo() : openInfoFile(record->getModel(), record->getAnchorDir());
     infoFile->getAttributes()->setPackSuccess(packSuccess);
-    infoFile->getAttributes()->setChecksum(checksum);
+    if (checksum) {
+        infoFile->getAttributes()->setChecksum(*checksum);
+    }
     infoFile->save();
     if (packSuccess) {
         UnfinishedUnpack(record->getAnchorDir()).clear();
@@ -41,11 +45,13 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess, const fl:
 /// Generating code builds the simulation target too, so a SIM folder that agreed with the package before
 /// this pack agrees with the new one. One that did not is left alone: the stamp carries an agreement
 /// forward and never makes one.
-void stampSimFolder(const ZVCacheInfoRoot& record, const fl::ustring& before, const fl::ustring& after) {
-    if (const fl::ustring folder = getSimModelDir(record); !before.empty() && fs::exists(folder)) {
+void stampSimFolder(const ZVCacheInfoRoot& record, const std::optional<fl::ustring>& before,
+                    const std::optional<fl::ustring>& after) {
+    if (const fl::ustring folder = getSimModelDir(record);
+        before && after && !before->empty() && fs::exists(folder)) {
         const auto infoFile = openInfoFile(record->getModel(), folder);
-        if (infoFile->getAttributes()->getChecksum() == before) {
-            infoFile->getAttributes()->setChecksum(after);
+        if (infoFile->getAttributes()->getChecksum() == *before) {
+            infoFile->getAttributes()->setChecksum(*after);
             infoFile->save();
         }
     }
@@ -242,8 +248,9 @@ void Creator::updateFileInfo() {
     }
     const bool stampsSimFolder =
         ZVFEAT_NoSimTargetForBuild->value() == 0 && isRecorded(Modes::CODER) && !isRecorded(Modes::SIM);
-    const fl::ustring before = stampsSimFolder || !packSuccess_ ? checksumBeforePack() : u"";
-    const fl::ustring after = packSuccess_ ? open_->getChecksumAsWritten() : before;
+    const std::optional<fl::ustring> before =
+        stampsSimFolder || !packSuccess_ ? checksumBeforePack() : std::optional<fl::ustring>();
+    const std::optional<fl::ustring> after = packSuccess_ ? open_->getChecksumAsWritten() : before;
     // What a failed pack has written may fill the disk, and the stamp that records the failure needs room.
     open_.reset();
     for (const ZVCacheInfoRoot& record : recorded_) {
@@ -254,12 +261,20 @@ void Creator::updateFileInfo() {
     }
 }
 
-// Of the package that this pack read, which another process may have replaced since.
-fl::ustring Creator::checksumBeforePack() const {
+// Of the package that this pack read, which another process may have replaced since. None for a package
+// that cannot be read: the folders keep what they knew of it.
+std::optional<fl::ustring> Creator::checksumBeforePack() const {
     if (!editing_) {
-        return {};
+        return fl::ustring();
     }
-    return open_ ? open_->getChecksumAsOpened() : zvu::crypto::getFileChecksum(packagePath_);
+    if (open_) {
+        return open_->getChecksumAsOpened();
+    }
+    try {
+        return zvu::crypto::getFileChecksum(packagePath_);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
 }
 
 bool Creator::isRecorded(Modes mode) const {

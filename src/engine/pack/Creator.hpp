@@ -57,7 +57,7 @@ private:
     /// Stamps the build folders of the recorded modes with the checksum of the package that this pack
     /// wrote, or of the one it left. It runs once, also when it fails.
     void updateFileInfo();
-    fl::ustring checksumBeforePack() const;
+    std::optional<fl::ustring> checksumBeforePack() const;
     bool isRecorded(Modes mode) const;
 
     const fl::ustring modelName_;
