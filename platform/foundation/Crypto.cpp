@@ -4,48 +4,53 @@
 
 #include <openssl/evp.h>
 
-#include <memory>
+#include <stdexcept>
 
 namespace foundation::crypto {
 namespace {
 
-class Digest {
-public:
-    explicit Digest(const char* algorithm) : algorithm_(algorithm) {
-        check(context_ ? EVP_DigestInit_ex(context_.get(), EVP_get_digestbyname(algorithm), nullptr) : 0);
-    }
-
-    void add(const void* data, std::size_t size) { check(EVP_DigestUpdate(context_.get(), data, size)); }
-
-    Bytes finish() {
-        Bytes digest(EVP_MD_CTX_get_size(context_.get()));
-        check(EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr));
-        return digest;
-    }
-
-private:
-    void check(int result) const {
-        if (result != 1) {
-            throw std::runtime_error(std::string("OpenSSL cannot compute a digest with ") + algorithm_);
-        }
-    }
-
-    const char* algorithm_;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
-};
+/// Looking an algorithm up by name costs more than the digest of a small file.
+const EVP_MD* algorithmNamed(const char* name) {
+    static const EVP_MD* const sha512 = EVP_get_digestbyname("SHA512");
+    return std::string_view(name) == "SHA512" ? sha512 : EVP_get_digestbyname(name);
+}
 
 } // namespace
 
+IncrementalDigest::IncrementalDigest(const char* algorithm)
+    : algorithm_(algorithm), context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    check(context_ ? EVP_DigestInit_ex(context_.get(), algorithmNamed(algorithm), nullptr) : 0);
+}
+
+IncrementalDigest::IncrementalDigest(IncrementalDigest&&) noexcept = default;
+IncrementalDigest& IncrementalDigest::operator=(IncrementalDigest&&) noexcept = default;
+IncrementalDigest::~IncrementalDigest() = default;
+
+void IncrementalDigest::add(std::string_view bytes) {
+    check(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()));
+}
+
+Bytes IncrementalDigest::finish() {
+    Bytes digest(EVP_MD_CTX_get_size(context_.get()));
+    check(EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr));
+    return digest;
+}
+
+void IncrementalDigest::check(int result) const {
+    if (result != 1) {
+        throw std::runtime_error(std::string("OpenSSL cannot compute a digest with ") + algorithm_);
+    }
+}
+
 Bytes DigestEngine::computeDigest(const Bytes& bytes) const {
-    Digest digest(algorithm_);
-    digest.add(bytes.data(), bytes.size());
+    IncrementalDigest digest = begin();
+    digest.add({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return digest.finish();
 }
 
 Bytes DigestEngine::computeDigest(std::istream& input) const {
-    Digest digest(algorithm_);
-    fl::filesystem::for_each_chunk(input,
-                                   [&](std::string_view chunk) { digest.add(chunk.data(), chunk.size()); });
+    IncrementalDigest digest = begin();
+    fl::filesystem::for_each_chunk(input, [&](std::string_view chunk) { digest.add(chunk); });
     return digest.finish();
 }
 

@@ -3,15 +3,42 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct evp_md_ctx_st;
 
 namespace foundation::crypto {
 
 using Bytes = std::vector<std::uint8_t>;
 
+/// The digest of bytes that arrive piece by piece.
+class IncrementalDigest {
+public:
+    IncrementalDigest(IncrementalDigest&&) noexcept;
+    IncrementalDigest& operator=(IncrementalDigest&&) noexcept;
+    ~IncrementalDigest();
+
+    void add(std::string_view bytes);
+
+    /// Ends the digest; after it only `add` on a fresh object makes sense.
+    Bytes finish();
+
+private:
+    friend class DigestEngine;
+    explicit IncrementalDigest(const char* algorithm);
+    void check(int result) const;
+
+    const char* algorithm_;
+    std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> context_;
+};
+
 class DigestEngine {
 public:
+    IncrementalDigest begin() const { return IncrementalDigest(algorithm_); }
+
     Bytes computeDigest(const Bytes& bytes) const;
 
     /// The digest of the rest of `input`. A read that fails leaves `input.bad()` set.

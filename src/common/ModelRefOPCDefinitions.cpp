@@ -4,7 +4,7 @@
 #include "common/Messages.hpp"
 #include "common/ModelRefOPCPackage.hpp"
 #include "common/PackageNames.hpp"
-#include "foundation/FileStream.hpp"
+#include "foundation/File.hpp"
 
 namespace mdlref {
 
@@ -24,8 +24,9 @@ opc::model::Part ModelRefOPCPartDefinition::createEmptyPart(ModelRefOPCPackage& 
                               opc::model::ContentType(getContentType(type, extension, properties, category)));
 }
 
-void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category) const {
-    writePart(createEmptyPart(package, category));
+zvsvString ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package,
+                                                 const zvsvString& category) const {
+    return writePart(createEmptyPart(package, category), package.getHelper());
 }
 
 void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category,
@@ -34,14 +35,20 @@ void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zv
     writePart(part, part.getContentType(), key, initializationVector);
 }
 
-void ModelRefOPCPartDefinition::writePart(const opc::model::Part& part) const {
-    fl::filesystem::basic_ifstream file(source);
+zvsvString ModelRefOPCPartDefinition::writePart(const opc::model::Part& part,
+                                                const ModelRefOPCHelper& helper) const {
     const auto content = part.getOutputStream();
-    opc::StreamHelper::copyStreamToStream(file, *content);
-    if (!file.is_open() || file.bad()) {
+    ContentDigest digest;
+    try {
+        fl::filesystem::File::open(source).forEachChunk([&](std::string_view chunk) {
+            digest.add(chunk);
+            content->write(chunk);
+        });
+    } catch (const fl::filesystem::filesystem_error&) {
         zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(source));
     }
     content->close();
+    return helper.getSaltedHashForContent(digest);
 }
 
 zvsvString ModelRefOPCPartDefinition::getPartContentHash(const ModelRefOPCHelper& helper) const {

@@ -18,19 +18,23 @@ public:
     ModelRefOPCPartDefinition& operator=(const ModelRefOPCPartDefinition&) = delete;
     virtual ~ModelRefOPCPartDefinition() = 0;
 
-    /// Creates the part under `storedName` and copies the source file into it.
-    void createPart(ModelRefOPCPackage& package, const zvsvString& category) const;
+    /// Creates the part under `storedName`, copies the source file into it, and gives the signature of
+    /// exactly the bytes copied. The file is read once, so a file that changes meanwhile cannot make the
+    /// part disagree with its signature.
+    zvsvString createPart(ModelRefOPCPackage& package, const zvsvString& category) const;
 
     /// Creates the part and leaves its content to the virtual `writePart`.
     void createPart(ModelRefOPCPackage& package, const zvsvString& category, const Bytes& key,
                     const Bytes& initializationVector) const;
 
-    void writePart(const opc::model::Part& part) const;
+    /// Gives the signature of what it wrote.
+    zvsvString writePart(const opc::model::Part& part, const ModelRefOPCHelper& helper) const;
 
     /// For a client that encrypts its parts. Here the part stays empty.
     virtual void writePart(const opc::model::Part& /*part*/, const opc::model::ContentType& /*contentType*/,
                            const Bytes& /*key*/, const Bytes& /*initializationVector*/) const {}
 
+    /// The signature of the source file as it is now: of a part that the virtual `writePart` has filled.
     zvsvString getPartContentHash(const ModelRefOPCHelper& helper) const;
 
     zvsvString storedName; // when it is left empty, the package chooses one as the part is added

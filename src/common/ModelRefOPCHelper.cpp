@@ -3,32 +3,49 @@
 #include "common/HostCall.hpp"
 #include "common/Messages.hpp"
 #include "common/ZVCacheLocalUtils.hpp"
-#include "foundation/FileStream.hpp"
+#include "foundation/File.hpp"
 
 namespace mdlref {
 
 namespace crypto = foundation::crypto;
 
-zvsvString getHashForFile(const zvsvString& fileName, const crypto::Bytes* salt) {
-    const crypto::DigestEngine sha512 = crypto::CryptoEngine::createSHA512DigestEngine();
-    fl::filesystem::basic_ifstream file(fileName);
-    crypto::Bytes digest = sha512.computeDigest(file);
-    if (!file.is_open() || file.bad()) {
-        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(fileName));
-    }
+namespace {
+
+// A constant of the file format, not a secret: signatures detect damage and prove nothing about who
+// wrote a package. Changing it makes every stored package look corrupted.
+const crypto::Bytes& signatureSalt() {
+    constexpr std::string_view text = "zvxc part signatures";
+    static const crypto::Bytes salt(text.begin(), text.end());
+    return salt;
+}
+
+} // namespace
+
+zvsvString ContentDigest::finish(const crypto::Bytes* salt) {
+    crypto::Bytes digest = sha512_.finish();
     if (salt != nullptr) {
         digest.insert(digest.end(), salt->begin(), salt->end());
-        digest = sha512.computeDigest(digest);
+        digest = crypto::CryptoEngine::createSHA512DigestEngine().computeDigest(digest);
     }
     return fl::i18n::to_ustring(crypto::utils::base64Encode(digest));
 }
 
+zvsvString getHashForFile(const zvsvString& fileName, const crypto::Bytes* salt) {
+    ContentDigest digest;
+    try {
+        fl::filesystem::File::open(fileName).forEachChunk([&](std::string_view chunk) { digest.add(chunk); });
+    } catch (const fl::filesystem::filesystem_error&) {
+        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(fileName));
+    }
+    return digest.finish(salt);
+}
+
 zvsvString ModelRefOPCHelper::getSaltedHashForFile(const zvsvString& fileName) const {
-    // A constant of the file format, not a secret: signatures detect damage and prove nothing about who
-    // wrote a package. Changing it makes every stored package look corrupted.
-    constexpr std::string_view text = "zvxc part signatures";
-    static const crypto::Bytes salt(text.begin(), text.end());
-    return getHashForFile(fileName, &salt);
+    return getHashForFile(fileName, &signatureSalt());
+}
+
+zvsvString ModelRefOPCHelper::getSaltedHashForContent(ContentDigest& content) const {
+    return content.finish(&signatureSalt());
 }
 
 zvsvString ModelRefOPCHelper::getZvprjVersion() const {

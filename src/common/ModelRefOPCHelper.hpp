@@ -8,7 +8,20 @@
 
 namespace mdlref {
 
-/// Base64(SHA-512(SHA-512(content) + salt)), or Base64(SHA-512(content)) when `salt` is null.
+/// The digest of a part's content, taken as the content passes, so that nothing has to be read twice.
+class ContentDigest {
+public:
+    void add(std::string_view bytes) { sha512_.add(bytes); }
+
+    /// Base64(SHA-512(SHA-512(content) + salt)), or Base64(SHA-512(content)) when `salt` is null.
+    zvsvString finish(const foundation::crypto::Bytes* salt);
+
+private:
+    foundation::crypto::IncrementalDigest sha512_ =
+        foundation::crypto::CryptoEngine::createSHA512DigestEngine().begin();
+};
+
+/// The `ContentDigest` of the file's bytes.
 zvsvString getHashForFile(const zvsvString& fileName, const foundation::crypto::Bytes* salt);
 
 class ModelRefOPCHelper {
@@ -20,6 +33,9 @@ public:
 
     /// The signature of a part made from this file.
     virtual zvsvString getSaltedHashForFile(const zvsvString& fileName) const;
+
+    /// The signature of a part whose content has passed through `content`.
+    virtual zvsvString getSaltedHashForContent(ContentDigest& content) const;
 
     virtual zvsvString getZvprjVersion() const;
     virtual zvsvString getZorvelVersion() const;

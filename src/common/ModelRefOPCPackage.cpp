@@ -221,21 +221,25 @@ void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot
 }
 
 void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition) {
-    addPart(definition, [&] { definition.createPart(*this, getPurpose()); });
+    addPart(definition, [&] { return definition.createPart(*this, getPurpose()); });
 }
 
 void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition, const Bytes& key,
                                  const Bytes& initializationVector) {
-    addPart(definition, [&] { definition.createPart(*this, getPurpose(), key, initializationVector); });
+    addPart(definition, [&] {
+        definition.createPart(*this, getPurpose(), key, initializationVector);
+        return definition.getPartContentHash(helper_);
+    });
 }
 
-void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition, const std::function<void()>& create) {
+void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition,
+                                 const std::function<zvsvString()>& create) {
     if (definition.storedName.empty()) {
         definition.storedName = makeUniquePartName(definition.dest);
     }
-    create();
+    zvsvString signature = create();
     tablesChanged_ = true;
-    recordHashForPart(definition);
+    recordHashForPart(definition, std::move(signature));
     recordPartAttributes(definition);
 }
 

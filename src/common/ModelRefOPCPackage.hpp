@@ -42,6 +42,7 @@ public:
 
     opc::model::Package* getOPCPackagePtr() const { return package_.get(); }
     const zvsvString& getModelName() const { return modelName_; }
+    const ModelRefOPCHelper& getHelper() const { return helper_; }
 
     Part getPart(const PartName& name) const { return package_->getPart(name); }
     Part getTargetPart(const opc::model::Relationship& relationship) const;
@@ -71,7 +72,7 @@ public:
 
     // Signatures, in PartSignatures.cpp.
     void cachePartChecksums() const;
-    void recordHashForPart(const ModelRefOPCPartDefinition& definition) const;
+    void recordHashForPart(const ModelRefOPCPartDefinition& definition, zvsvString signature) const;
     void removeChecksumForPart(const PartName& name) const;
     void writeBackSignaturePart();
 
@@ -135,7 +136,8 @@ private:
                  const PartMapper& map) const;
 
     fl::ustring encodePartName(const zvsvString& requestedName) const;
-    void addPart(ModelRefOPCPartDefinition& definition, const std::function<void()>& create);
+    /// `create` gives the part's signature.
+    void addPart(ModelRefOPCPartDefinition& definition, const std::function<zvsvString()>& create);
     Part createTablePart(const PartName& name, const opc::model::ContentType& contentType,
                          const fl::ustring& type);
 

@@ -33,9 +33,10 @@ void ModelRefOPCPackage::cachePartChecksums() const {
     partChecksums_ = std::move(checksums);
 }
 
-void ModelRefOPCPackage::recordHashForPart(const ModelRefOPCPartDefinition& definition) const {
+void ModelRefOPCPackage::recordHashForPart(const ModelRefOPCPartDefinition& definition,
+                                           zvsvString signature) const {
     cachePartChecksums();
-    partChecksums_->insert_or_assign(PartName(definition.storedName), definition.getPartContentHash(helper_));
+    partChecksums_->insert_or_assign(PartName(definition.storedName), std::move(signature));
 }
 
 void ModelRefOPCPackage::removeChecksumForPart(const PartName& name) const {

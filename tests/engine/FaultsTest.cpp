@@ -205,6 +205,29 @@ TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsNotStampedAsTheOther) {
     }
 }
 
+TEST_P(Faults, AFileEditedWhileItIsPackedGivesAPackageThatRestoresWhatWasRead) {
+    const Files before = folderWith(simTarget(2));
+    const std::string edited = "source edited during the pack";
+    int moment = 0;
+    for (bool wasHeld = true; wasHeld; ++moment) {
+        beginWith(before);
+        HeldProcess pack(moment, [&] { packSim(folder); });
+        wasHeld = pack.isHeld();
+        writeFile(folder / "zvprj/sim/m/m.c", edited);
+        if (!pack.runsToSuccess()) {
+            continue;
+        }
+        Files restored;
+        ASSERT_EQ(errorOf([&] { restored = restoredFromPackage(); }), "") << moment;
+        Files expected = simTarget(2);
+        if (restored["zvprj/sim/m/m.c"] == edited) {
+            expected["zvprj/sim/m/m.c"] = edited;
+        }
+        ASSERT_EQ(restored, expected) << moment;
+    }
+    EXPECT_GT(moment, 20);
+}
+
 TEST_P(Faults, APackThatCannotWriteSaysSoAndChangesNoPackage) {
     const Files before = folderWith(simTarget(2));
     for (rlim_t limit = 0; limit < newPackage.size() - 500; limit += 199) {
