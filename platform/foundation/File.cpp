@@ -54,6 +54,12 @@ File File::open(const basic_path& path) {
     return {check(path, [&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }), path};
 }
 
+File File::create(const basic_path& path) {
+    const std::string name = path.narrow();
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    return {check(path, [&] { return ::open(name.c_str(), flags, newFileMode); }), path};
+}
+
 File File::createScratch(const basic_path& neighbour) {
     AtomicFile neverCommitted(neighbour);
     return std::move(neverCommitted.file_);

@@ -14,6 +14,9 @@ public:
     /// Only a regular file is opened, so that nothing waits on a pipe.
     static File open(const basic_path& path);
 
+    /// Empties the file at `path` for writing, or makes it.
+    static File create(const basic_path& path);
+
     /// Scratch space beside `neighbour` that has no name, and so vanishes with the process.
     static File createScratch(const basic_path& neighbour);
 

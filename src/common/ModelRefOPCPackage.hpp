@@ -135,6 +135,13 @@ private:
     Path mapPart(const Part& part, const zvsvString& folder, const zvsvString& name,
                  const PartMapper& map) const;
 
+    /// Gives the signature of the bytes written.
+    zvsvString writePartToFile(const Part& part, const zvsvString& file, bool notify) const;
+
+    /// Removes the file when `signatureOfFile` disagrees with the part's stored signature.
+    void checkContent(const Part& part, const zvsvString& file,
+                      const std::function<zvsvString()>& signatureOfFile) const;
+
     fl::ustring encodePartName(const zvsvString& requestedName) const;
     /// `create` gives the part's signature.
     void addPart(ModelRefOPCPartDefinition& definition, const std::function<zvsvString()>& create);

@@ -1,4 +1,5 @@
 #include "common/ModelRefOPCPackage.hpp"
+#include "foundation/File.hpp"
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
@@ -130,38 +131,63 @@ void ModelRefOPCPackage::setupForPartExtraction(const Path& target) const {
 }
 
 void ModelRefOPCPackage::extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const {
+    writePartToFile(part, file, notify);
+}
+
+zvsvString ModelRefOPCPackage::writePartToFile(const Part& part, const zvsvString& file, bool notify) const {
     // Writing through a link would change a file outside the build folder.
     if (fs::is_symlink(file)) {
         fs::remove(file);
     }
-    fs::basic_ofstream output(file);
-    if (!output) {
-        exceptionThrower_->throwCannotUnpackFile(file, fileName_);
-    }
+    const auto cannotWrite = [&] { exceptionThrower_->throwCannotUnpackFile(file, fileName_); };
+    fs::File output = [&] {
+        try {
+            return fs::File::create(file);
+        } catch (const fs::filesystem_error&) {
+            cannotWrite();
+            throw;
+        }
+    }();
+    ContentDigest written;
     removingOnFailure(file, [&] {
-        opc::StreamHelper::copyStreamToStream(*part.getInputStream(), output);
-        output.close();
-        if (!output) {
-            exceptionThrower_->throwCannotUnpackFile(file, fileName_);
+        const auto content = part.getInputStream();
+        fs::Chunk chunk;
+        std::uint64_t size = 0;
+        while (const std::size_t count = content->read(chunk)) {
+            const std::string_view bytes(chunk.data(), count);
+            written.add(bytes);
+            try {
+                output.writeAt(size, bytes);
+            } catch (const fs::filesystem_error&) {
+                cannotWrite();
+            }
+            size += count;
         }
     });
     if (notify) {
         zvsFileNameUtils::NotifyPathManager({file});
     }
+    return helper_.getSaltedHashForContent(written);
 }
 
 void ModelRefOPCPackage::checkExtractedPartConsistency(const Part& part, const zvsvString& file) const {
+    checkContent(part, file, [&] { return helper_.getSaltedHashForFile(file); });
+}
+
+void ModelRefOPCPackage::checkContent(const Part& part, const zvsvString& file,
+                                      const std::function<zvsvString()>& signatureOfFile) const {
     if (checksAreOn()) {
         removingOnFailure(file, [&] {
             const zvsvString signature = getStoredChecksumForPart(part);
-            require(signature.empty() || helper_.getSaltedHashForFile(file) == signature);
+            require(signature.empty() || signatureOfFile() == signature);
         });
     }
 }
 
 void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString& file, bool notify) const {
-    extractPartToFileName(part, file, notify);
-    checkExtractedPartConsistency(part, file);
+    // The digest of what was written, so that the file need not be read back.
+    const zvsvString written = writePartToFile(part, file, notify);
+    checkContent(part, file, [&] { return written; });
 }
 
 void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& /*relationshipName*/,
