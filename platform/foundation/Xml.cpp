@@ -1,11 +1,12 @@
 #include "foundation/Xml.hpp"
 
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLChar.hpp>
 
@@ -73,6 +74,65 @@ private:
     std::size_t depth_ = 0;
 };
 
+/// Pulls the document from its source, and refuses it where markup stops for too long: the parser would
+/// hold such a text or attribute whole, and twice as large, as UTF-16. A failure cannot cross the parser
+/// while it makes its reader, so it waits in `failure`, and the parser is told that the document ends.
+class PulledStream final : public BinInputStream {
+public:
+    PulledStream(const Source& source, std::exception_ptr& failure) : source_(source), failure_(failure) {}
+
+    XMLFilePos curPos() const override { return position_; }
+
+    XMLSize_t readBytes(XMLByte* const buffer, const XMLSize_t size) override {
+        if (failure_) {
+            return 0;
+        }
+        try {
+            const std::string_view bytes(reinterpret_cast<const char*>(buffer),
+                                         source_({reinterpret_cast<char*>(buffer), size}));
+            guard(bytes);
+            position_ += bytes.size();
+            return bytes.size();
+        } catch (...) {
+            failure_ = std::current_exception();
+            return 0;
+        }
+    }
+
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    static constexpr std::size_t maxRun = std::size_t{1} << 20;
+
+    void guard(std::string_view bytes) {
+        const std::size_t first = bytes.find('<');
+        sinceMarkup_ += first == std::string_view::npos ? bytes.size() : first;
+        if (sinceMarkup_ > maxRun) {
+            throw Error("more than 1 MiB stands between two tags");
+        }
+        if (first != std::string_view::npos) {
+            sinceMarkup_ = bytes.size() - bytes.rfind('<') - 1;
+        }
+    }
+
+    const Source& source_;
+    std::exception_ptr& failure_;
+    XMLFilePos position_ = 0;
+    std::size_t sinceMarkup_ = 0;
+};
+
+class PulledSource final : public InputSource {
+public:
+    PulledSource(const Source& source, std::exception_ptr& failure)
+        : InputSource(u"document"), source_(source), failure_(failure) {}
+
+    BinInputStream* makeStream() const override { return new PulledStream(source_, failure_); }
+
+private:
+    const Source& source_;
+    std::exception_ptr& failure_;
+};
+
 class StringTarget final : public XMLFormatTarget {
 public:
     void writeChars(const XMLByte* bytes, XMLSize_t count, XMLFormatter* /*formatter*/) override {
@@ -106,19 +166,38 @@ void initialize() {
     [[maybe_unused]] static const bool done = (XMLPlatformUtils::Initialize(), true);
 }
 
-void parse(std::string_view document, Handler& handler) {
+void parse(const Source& source, Handler& handler) {
     initialize();
     Adapter adapter(handler);
     GuardedParser parser;
     parser.setDocumentHandler(&adapter);
     parser.setErrorHandler(&adapter);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(), u"document");
-    source.setCopyBufToStream(false);
+    std::exception_ptr failure;
     try {
-        parser.parse(source);
-    } catch (const XMLException& failure) {
-        throw Error(fl::i18n::to_string(failure.getMessage()));
+        parser.parse(PulledSource(source, failure));
+    } catch (const XMLException& refusal) {
+        if (!failure) {
+            throw Error(fl::i18n::to_string(refusal.getMessage()));
+        }
+    } catch (...) {
+        // What stopped the source also cut the document short.
+        if (!failure) {
+            throw;
+        }
     }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void parse(std::string_view document, Handler& handler) {
+    parse(
+        [&document](std::span<char> buffer) {
+            const std::size_t count = document.copy(buffer.data(), buffer.size());
+            document.remove_prefix(count);
+            return count;
+        },
+        handler);
 }
 
 bool canHold(fl::ustring_view text) {

@@ -6,6 +6,7 @@
 
 #include "foundation/Text.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,7 +45,13 @@ public:
     virtual void endElement(fl::ustring_view /*name*/, fl::ustring_view /*text*/) {}
 };
 
-/// Throws `Error` for a document that is refused; what the handler throws passes unchanged.
+/// Gives the next bytes of a document into the buffer, and 0 at its end.
+using Source = std::function<std::size_t(std::span<char> buffer)>;
+
+/// Throws `Error` for a document that is refused; what the handler or the source throws passes unchanged.
+/// The document is read piece by piece, and what the parser holds at once is bounded: a document in which
+/// more than 1 MiB stands between two "<" is refused, as no text, attribute or tag of ours comes near that.
+void parse(const Source& source, Handler& handler);
 void parse(std::string_view document, Handler& handler);
 
 /// Starts Xerces-C, once. Only code that uses the library directly needs to call this.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "foundation/Filesystem.hpp"
+#include "foundation/Xml.hpp"
 #include "modelling/Element.hpp"
 
 #include <iosfwd>
@@ -52,7 +53,8 @@ public:
     /// Gives the elements fresh identifiers, so that one document can be read into a model many times.
     void setShouldRemapUuids(bool remap) { remap_ = remap; }
 
-    /// All three give the top-level elements, in the order of the document.
+    /// All four give the top-level elements, in the order of the document.
+    std::vector<ModelElement> parse(const foundation::xml::Source& document) const;
     std::vector<ModelElement> parseString(std::string_view document) const;
     std::vector<ModelElement> parseString(fl::ustring_view document) const;
     std::vector<ModelElement> parseFile(const fl::filesystem::basic_path& file) const;

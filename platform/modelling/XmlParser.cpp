@@ -135,11 +135,10 @@ private:
     std::vector<std::pair<Position, fl::ustring>> references_;
 };
 
-} // namespace
-
-std::vector<ModelElement> XmlParser::parseString(std::string_view document) const {
-    Transaction transaction = model_->beginTransaction();
-    DocumentReader reader(model_, remap_);
+template <class Document>
+std::vector<ModelElement> parseInto(const Model& model, bool remap, const Document& document) {
+    Transaction transaction = model->beginTransaction();
+    DocumentReader reader(model, remap);
     try {
         xml::parse(document, reader);
     } catch (const xml::Error& failure) {
@@ -147,6 +146,16 @@ std::vector<ModelElement> XmlParser::parseString(std::string_view document) cons
     }
     transaction.commit();
     return reader.takeTopLevelElements();
+}
+
+} // namespace
+
+std::vector<ModelElement> XmlParser::parse(const xml::Source& document) const {
+    return parseInto(model_, remap_, document);
+}
+
+std::vector<ModelElement> XmlParser::parseString(std::string_view document) const {
+    return parseInto(model_, remap_, document);
 }
 
 std::vector<ModelElement> XmlParser::parseString(fl::ustring_view document) const {

@@ -6,9 +6,15 @@ namespace opc {
 
 namespace xml = foundation::xml;
 
+xml::Source documentSource(InputStream& stream) {
+    return [&stream, size = std::uint64_t{0}](std::span<char> buffer) mutable {
+        return StreamHelper::readDocumentPiece(stream, buffer, size);
+    };
+}
+
 void readXml(InputStream& stream, xml::Handler& handler) {
     try {
-        xml::parse(StreamHelper::readDocument(stream), handler);
+        xml::parse(documentSource(stream), handler);
     } catch (const xml::Error& failure) {
         throw Exception(std::string("an XML part is malformed (") + failure.what() + ")");
     }

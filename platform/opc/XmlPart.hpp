@@ -8,6 +8,9 @@
 
 namespace opc {
 
+/// The bytes of an XML part as the parser pulls them, so that the part is never held whole.
+foundation::xml::Source documentSource(InputStream& stream);
+
 void readXml(InputStream& stream, foundation::xml::Handler& handler);
 
 /// For the flat documents: hands over each child of the document element.

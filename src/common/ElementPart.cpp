@@ -2,6 +2,7 @@
 
 #include "modelling/Xml.hpp"
 #include "opc/OutputStreamSink.hpp"
+#include "opc/XmlPart.hpp"
 
 #include <boost/iostreams/stream.hpp>
 
@@ -13,7 +14,7 @@ qx::zero::ModelElement deserializeElementFromStream(const qx::zero::Model& model
     io::XmlParser parser;
     parser.setTargetModel(model);
     parser.setShouldRemapUuids(true);
-    const auto elements = parser.parseString(opc::StreamHelper::readDocument(stream));
+    const auto elements = parser.parse(opc::documentSource(stream));
     return elements.empty() ? qx::zero::ModelElement() : elements.front();
 }
 

@@ -354,6 +354,18 @@ TEST_F(Damage, ToAnXmlPartOfASoundZipFileNeverEndsInAWrongRestore) {
     EXPECT_GT(errors, 500);
 }
 
+TEST_F(Damage, AnXmlPartWithAHugeTextIsRefusedBeforeItIsHeld) {
+    // Deflated, such a text takes a thousandth of its size, so a small package could claim much memory.
+    editEntries(file, [](Files& entries) {
+        replace(entries.at("/info/masterInformation.xml"), "<modelName>m",
+                "<modelName>" + std::string(4 << 20, 'm'));
+    });
+    const auto failure = failureOf([&] { unpackSim(folder); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, corrupted);
+    EXPECT_EQ(readBuild(folder), simTarget(2));
+}
+
 using Permissions = Workspace;
 
 TEST_F(Permissions, AFolderThatRefusesWritesIsNamedBeforeAnythingIsTouched) {

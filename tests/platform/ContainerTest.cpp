@@ -9,6 +9,16 @@ namespace {
 using namespace opc::model;
 using opc::interfaces::OpenMode;
 
+/// `piece` as often as fits into `size` bytes.
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    while (text.size() + piece.size() <= size) {
+        text += piece;
+    }
+    return text;
+}
+
 struct Opened {
     Opened(const Path& file, OpenMode mode) : zip(u(file), false) { package.open(mode); }
 
@@ -91,7 +101,8 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
         {"malformed", edit([](Files& entries) { entries["/_rels/.rels"].resize(100); })},
-        {"128 MiB", edit([](Files& entries) { entries["/_rels/.rels"].append(129 << 20, ' '); })},
+        {"128 MiB", edit([](Files& entries) { entries["/_rels/.rels"] += repeated("<!---->", 129 << 20); })},
+        {"1 MiB", edit([](Files& entries) { entries["/_rels/.rels"].append(2 << 20, ' '); })},
     };
     for (const auto& [complaint, damage] : cases) {
         writeFile(file, sound);
