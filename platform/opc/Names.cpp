@@ -36,17 +36,20 @@ fl::ustring URI::encodeComponent(fl::ustring_view text, fl::ustring_view keep) {
     return encoded;
 }
 
-PartName::PartName(fl::ustring text)
-    : text_(std::move(text)), key_(fl::i18n::to_string(fl::i18n::to_lower_ascii(text_))) {}
+PartName::PartName(fl::ustring text) {
+    std::string key = fl::i18n::to_string(fl::i18n::to_lower_ascii(text));
+    texts_ = std::make_shared<const Texts>(Texts{std::move(text), std::move(key)});
+}
 
 bool PartName::isValid() const {
-    const auto segments = fl::split(text_, u'/');
-    return text_.starts_with(u'/') && std::all_of(segments.begin() + 1, segments.end(), isValidSegment);
+    const fl::ustring& text = toString();
+    const auto segments = fl::split(text, u'/');
+    return text.starts_with(u'/') && std::all_of(segments.begin() + 1, segments.end(), isValidSegment);
 }
 
 fl::ustring ContentType::getParameterValue(fl::ustring_view name) const {
     const fl::ustring prefix = fl::ustring(name) + u'=';
-    for (const fl::ustring_view parameter : fl::split(text_, u';')) {
+    for (const fl::ustring_view parameter : fl::split(*text_, u';')) {
         if (parameter.starts_with(prefix)) {
             return fl::ustring(parameter.substr(prefix.size()));
         }

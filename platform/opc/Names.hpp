@@ -4,6 +4,7 @@
 #include "foundation/Text.hpp"
 
 #include <compare>
+#include <memory>
 
 namespace opc::model {
 
@@ -21,37 +22,45 @@ private:
     fl::ustring text_;
 };
 
-/// Part names are equal, and are ordered, without regard to ASCII case.
+/// Part names are equal, and are ordered, without regard to ASCII case. Copies share their texts, because
+/// a package keeps the name of every part in several tables.
 class PartName {
 public:
     explicit PartName(fl::ustring text);
     explicit PartName(const URI& uri) : PartName(uri.toString()) {}
 
-    const fl::ustring& toString() const { return text_; }
-    URI getURI() const { return URI(text_); }
+    const fl::ustring& toString() const { return texts_->text; }
+    URI getURI() const { return URI(texts_->text); }
 
     /// Whether the name follows the standard's grammar. Only such a name is given to a new part.
     bool isValid() const;
 
-    bool operator==(const PartName& other) const { return key_ == other.key_; }
-    std::strong_ordering operator<=>(const PartName& other) const { return key_ <=> other.key_; }
+    bool operator==(const PartName& other) const { return texts_->key == other.texts_->key; }
+    std::strong_ordering operator<=>(const PartName& other) const {
+        return texts_->key <=> other.texts_->key;
+    }
 
 private:
-    fl::ustring text_;
-    std::string key_; // narrow, because names share long prefixes and bytes compare many times faster
+    struct Texts {
+        fl::ustring text;
+        std::string key; // narrow, because names share long prefixes and bytes compare many times faster
+    };
+
+    std::shared_ptr<const Texts> texts_;
 };
 
+/// Copies share their text, because many parts have the same type.
 class ContentType {
 public:
-    explicit ContentType(fl::ustring text) : text_(std::move(text)) {}
+    explicit ContentType(fl::ustring text) : text_(std::make_shared<const fl::ustring>(std::move(text))) {}
 
-    const fl::ustring& toString() const { return text_; }
+    const fl::ustring& toString() const { return *text_; }
 
     /// Empty when there is no such parameter.
     fl::ustring getParameterValue(fl::ustring_view name) const;
 
 private:
-    fl::ustring text_;
+    std::shared_ptr<const fl::ustring> text_;
 };
 
 } // namespace opc::model

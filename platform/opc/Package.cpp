@@ -44,6 +44,7 @@ void Part::setContent(std::string_view bytes) const {
 void Package::open(OpenMode mode) {
     mode_.reset();
     parts_.clear();
+    contentTypes_.clear();
     relationshipsByType_.clear();
     relationshipsById_.clear();
 
@@ -76,7 +77,7 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     if (!name.isValid() || name == relationshipsItem) {
         fail("a part cannot be named", name.toString());
     }
-    if (!parts_.try_emplace(name, PartEntry{contentType, info}).second) {
+    if (!parts_.try_emplace(name, PartEntry{shared(contentType), info}).second) {
         fail("it already has a part", name.toString());
     }
     return {*this, name};
@@ -136,12 +137,23 @@ void Package::createInternalRelationship(const fl::ustring& type, const URI& tar
 
 std::vector<Relationship> Package::getRelationshipsByType(const fl::ustring& type) const {
     std::vector<Relationship> found;
+    found.reserve(countRelationshipsOfType(type));
+    forEachRelationshipOfType(type, [&](const Relationship& relationship) { found.push_back(relationship); });
+    return found;
+}
+
+void Package::forEachRelationshipOfType(const fl::ustring& type,
+                                        const std::function<void(const Relationship&)>& visit) const {
     if (const auto ofType = relationshipsByType_.find(type); ofType != relationshipsByType_.end()) {
         for (const auto& [rank, relationship] : ofType->second) {
-            found.push_back(relationship);
+            visit(relationship);
         }
     }
-    return found;
+}
+
+std::size_t Package::countRelationshipsOfType(const fl::ustring& type) const {
+    const auto ofType = relationshipsByType_.find(type);
+    return ofType == relationshipsByType_.end() ? 0 : ofType->second.size();
 }
 
 void Package::deleteRelationship(const fl::ustring& id) {
@@ -152,6 +164,10 @@ void Package::deleteRelationship(const fl::ustring& id) {
     }
     const auto [ofType, rank] = entry.mapped();
     ofType->erase(rank);
+}
+
+const ContentType& Package::shared(const ContentType& contentType) {
+    return contentTypes_.try_emplace(contentType.toString(), contentType).first->second;
 }
 
 void Package::requireWritable() const {
@@ -200,12 +216,12 @@ void Package::readContentTypes() {
 
     const auto contentTypeOf = [&](const PartName& name) {
         if (const auto own = byName.find(name); own != byName.end()) {
-            return ContentType(std::move(own->second));
+            return shared(ContentType(std::move(own->second)));
         }
         const fl::ustring extension = fl::filesystem::detail::extract_extension(name.toString());
-        if (const auto shared = byExtension.find(fl::i18n::to_lower_ascii(extension));
-            shared != byExtension.end()) {
-            return ContentType(shared->second);
+        if (const auto common = byExtension.find(fl::i18n::to_lower_ascii(extension));
+            common != byExtension.end()) {
+            return shared(ContentType(common->second));
         }
         fail("the part", name.toString(), " has no content type");
     };

@@ -9,6 +9,7 @@
 #include "opc/Exception.hpp"
 #include "opc/PhysicalPackage.hpp"
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -85,6 +86,11 @@ public:
 
     /// In the order in which they were made.
     std::vector<Relationship> getRelationshipsByType(const fl::ustring& type) const;
+
+    /// The same without copies, for a type that a part of every file has. `visit` must not change them.
+    void forEachRelationshipOfType(const fl::ustring& type,
+                                   const std::function<void(const Relationship&)>& visit) const;
+    std::size_t countRelationshipsOfType(const fl::ustring& type) const;
     void deleteRelationship(const fl::ustring& id);
 
 private:
@@ -98,6 +104,9 @@ private:
     /// Those of one type, by their rank among all that the package has held.
     using Relationships = std::map<std::size_t, Relationship>;
 
+    /// The same text in one place, however many parts have it.
+    const ContentType& shared(const ContentType& contentType);
+
     void requireWritable() const;
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     void addRelationship(const fl::ustring& type, Relationship relationship);
@@ -110,6 +119,7 @@ private:
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
     std::map<PartName, PartEntry> parts_;
+    std::map<fl::ustring, ContentType, std::less<>> contentTypes_;
     std::map<fl::ustring, Relationships> relationshipsByType_;
     std::map<fl::ustring, std::pair<Relationships*, std::size_t>> relationshipsById_;
     std::size_t nextRank_ = 0;

@@ -114,14 +114,17 @@ ModelRefOPCPackage::getRelationshipsByType(const fl::ustring& type) const {
 }
 
 bool ModelRefOPCPackage::hasRelationship(const zvsvString& name, const zvsvString& year) const {
-    return !getRelationshipsByType(getRelationshipType(name, year, getPurpose())).empty();
+    return package_->countRelationshipsOfType(getRelationshipType(name, year, getPurpose())) > 0;
 }
 
 void ModelRefOPCPackage::checkRelationshipIsComplete(const zvsvString& name, const zvsvString& year) const {
     std::set<PartName> targets;
-    for (const auto& relationship : getRelationshipsByType(getRelationshipType(name, year, getPurpose()))) {
-        targets.emplace(relationship.getTargetURI());
-    }
+    package_->forEachRelationshipOfType(
+        getRelationshipType(name, year, getPurpose()), [&](const opc::model::Relationship& relationship) {
+            const PartName target(relationship.getTargetURI());
+            // The package's own name, which shares its text.
+            targets.insert(package_->hasPart(target) ? getPart(target).getName() : target);
+        });
     for (const Part& part : package_->getPartsByContentType(getContentType(name, {}, getPurpose()) + u'+')) {
         require(targets.contains(part.getName()));
     }
@@ -138,15 +141,15 @@ void ModelRefOPCPackage::reportingDamage(const std::function<void()>& action) co
 void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& year,
                                      const PartVisitor& visit) const {
     reportingDamage([&] {
-        const auto relationships = getRelationshipsByType(getRelationshipType(name, year, getPurpose()));
-        require(!relationships.empty());
+        const fl::ustring type = getRelationshipType(name, year, getPurpose());
+        require(package_->countRelationshipsOfType(type) > 0);
         checkRelationshipIsComplete(name, year);
-        for (const auto& relationship : relationships) {
+        package_->forEachRelationshipOfType(type, [&](const opc::model::Relationship& relationship) {
             const Part part = getTargetPart(relationship);
             // The container ignores case and files do not, and no CRC covers the name of a ZIP entry.
             require(part.getName().toString() == getPartNameFromRelationship(relationship));
             visit(part);
-        }
+        });
     });
 }
 

@@ -157,7 +157,8 @@ private:
     bool tablesChanged_ = false;
 
     // Copies of what the package holds, which is why const operations may fill them.
-    mutable std::optional<std::map<PartName, zvsvString>> partChecksums_;
+    // The signatures are narrow, because they are Base64 and there is one for every part.
+    mutable std::optional<std::map<PartName, std::string>> partChecksums_;
     mutable zvcache::PartAttributes partAttributes_;
 };
 

@@ -18,15 +18,17 @@ void ModelRefOPCPackage::cachePartChecksums() const {
     if (partChecksums_) {
         return;
     }
-    std::map<PartName, zvsvString> checksums;
+    std::map<PartName, std::string> checksums;
     if (openMode_ != opc::interfaces::OpenMode::create) {
         const auto relationships = getRelationshipsByType(getSignaturePartRelationship(getPurpose()));
         require(!relationships.empty());
         opc::readXmlChildren(*getTargetPart(relationships.at(0)).getInputStream(), [&](const xml::Tag& tag) {
             if (tag.name == u"signature") {
+                const PartName name(fl::ustring(tag.find(u"part").value_or(u"")));
+                // The package's own name, which shares its text with the package's tables.
                 checksums.insert_or_assign(checksums.end(),
-                                           PartName(fl::ustring(tag.find(u"part").value_or(u""))),
-                                           tag.find(u"md5").value_or(u""));
+                                           package_->hasPart(name) ? getPart(name).getName() : name,
+                                           fl::i18n::to_string(tag.find(u"md5").value_or(u"")));
             }
         });
     }
@@ -36,7 +38,9 @@ void ModelRefOPCPackage::cachePartChecksums() const {
 void ModelRefOPCPackage::recordHashForPart(const ModelRefOPCPartDefinition& definition,
                                            zvsvString signature) const {
     cachePartChecksums();
-    partChecksums_->insert_or_assign(PartName(definition.storedName), std::move(signature));
+    // The package's own name of the part, which shares its text with the package's tables.
+    partChecksums_->insert_or_assign(getPart(PartName(definition.storedName)).getName(),
+                                     fl::i18n::to_string(signature));
 }
 
 void ModelRefOPCPackage::removeChecksumForPart(const PartName& name) const {
@@ -47,7 +51,7 @@ void ModelRefOPCPackage::removeChecksumForPart(const PartName& name) const {
 zvsvString ModelRefOPCPackage::getStoredChecksumForPart(const Part& part) const {
     cachePartChecksums();
     const auto found = partChecksums_->find(part.getName());
-    return found == partChecksums_->end() ? zvsvString() : found->second;
+    return found == partChecksums_->end() ? zvsvString() : fl::i18n::to_ustring(found->second);
 }
 
 void ModelRefOPCPackage::writeBackSignaturePart() {
@@ -59,7 +63,9 @@ void ModelRefOPCPackage::writeBackSignaturePart() {
     opc::writeXml(*part.getOutputStream(), [&](xml::Writer& writer) {
         writer.open(u"signatures", {{u"xmlns", getXmlNamespace(u"partSignatures", u"2012")}});
         for (const auto& [name, signature] : *partChecksums_) {
-            writer.leaf(u"signature", {{u"xmlns", u""}, {u"part", name.toString()}, {u"md5", signature}});
+            writer.leaf(
+                u"signature",
+                {{u"xmlns", u""}, {u"part", name.toString()}, {u"md5", fl::i18n::to_ustring(signature)}});
         }
     });
 }
