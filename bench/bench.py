@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 from pathlib import Path
 
 MODEL = "plant"
@@ -62,6 +63,25 @@ def make_large_file(folder):
     return folder
 
 
+class Times(argparse.Namespace):
+    def __init__(self, wall, user, system):
+        super().__init__(wall=wall, user=user, system=system)
+
+    def cpu(self):
+        return f"{self.user * 1000:.0f} user + {self.system * 1000:.0f} sys ms"
+
+
+def make_inflating_package(package, into, size):
+    """The package, with a master information whose model name is `size` bytes long."""
+    with zipfile.ZipFile(package) as sound, zipfile.ZipFile(into, "w") as crafted:
+        for entry in sound.infolist():
+            content = sound.read(entry)
+            if entry.filename == "info/masterInformation.xml":
+                start = content.index(b"<modelName>") + len(b"<modelName>")
+                content = content[:start] + b"m" * (size - len(content)) + content[start:]
+            crafted.writestr(entry.filename, content, zipfile.ZIP_DEFLATED, 9)
+
+
 class Bench:
     def __init__(self, zvhost, root, runs):
         self.zvhost, self.root, self.runs = zvhost, root, runs
@@ -96,21 +116,28 @@ class Bench:
         return self.work("add", folder)
 
     def medians(self, **commands):
-        """In turns, so that whatever else the machine does hits all of them alike."""
-        times = {name: [] for name in commands}
+        """In turns, so that whatever else the machine does hits all of them alike. Each figure is a median of
+        wall-clock seconds, with the medians of user and system seconds of the process and all it waited for."""
+        taken = {name: [] for name in commands}
         for _ in range(self.runs):
             for name, prepare in commands.items():
                 command = prepare()
                 os.sync()
                 start = time.perf_counter()
-                subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-                times[name].append(time.perf_counter() - start)
-        return argparse.Namespace(**{name: statistics.median(taken) for name, taken in times.items()})
+                process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+                _, status, usage = os.wait4(process.pid, 0)
+                wall = time.perf_counter() - start
+                if os.waitstatus_to_exitcode(status) != 0:
+                    raise subprocess.CalledProcessError(os.waitstatus_to_exitcode(status), command)
+                taken[name].append((wall, usage.ru_utime, usage.ru_stime))
+        return argparse.Namespace(**{name: Times(*map(statistics.median, zip(*runs))) for name, runs in taken.items()})
 
-    def peak_memory(self, work, subject, command):
+    def peak_memory(self, work, subject, command, limit=96, may_fail=False):
         kibibytes = self.root / "memory"
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kibibytes, *command], check=True)
-        self.report("peak memory, " + work, subject, int(kibibytes.read_text()) / 1024, 96, "MiB")
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kibibytes, *command], check=not may_fail,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.report("peak memory, " + work, subject, int(kibibytes.read_text().split()[-1]) / 1024, limit, "MiB")
+        return run.returncode == 0
 
     def report(self, work, measured, figure, limit=None, unit="x"):
         missed = limit is not None and figure > limit
@@ -119,7 +146,9 @@ class Bench:
         print(f"{work:<34} {measured:<36} {figure:6.2f} {unit:<4} {verdict}", flush=True)
 
     def compare(self, work, ours, name, theirs, limit=None):
-        self.report(work, f"{ours * 1000:.0f} ms, {name} {theirs * 1000:.0f} ms", ours / theirs, limit)
+        self.report(work, f"{ours.wall * 1000:.0f} ms, {name} {theirs.wall * 1000:.0f} ms", ours.wall / theirs.wall,
+                    limit)
+        print(f"{'':<34}   cpu: ours {ours.cpu()}, theirs {theirs.cpu()}", flush=True)
 
     def real_target(self):
         target = make_real_target(self.root / "real")
@@ -127,6 +156,11 @@ class Bench:
         print(f"{len(sizes)} files, {sum(sizes) / 1e6:.0f} MB; medians of {self.runs} runs\n")
         zipped, tarred, content = self.root / "target.zip", self.root / "target.tar.zst", ["zvprj", f"{MODEL}_sim.so"]
         tar = ["tar", "-I", "zstd --single-thread", "-f", tarred]
+
+        def untar_and_digest(folder):
+            """The nearest that verifies what it restores, as one process that waits for the others."""
+            return ["sh", "-c", 'tar -I "zstd --single-thread" -xf "$1" -C "$2" && '
+                    'find "$2" -type f -exec openssl dgst -sha512 {} + >/dev/null', "untar", tarred, folder]
 
         def zip_anew():
             zipped.unlink(missing_ok=True)
@@ -139,14 +173,16 @@ class Bench:
             restore=lambda: self.restore(target),
             unzip=lambda: ["unzip", "-q", zipped, "-d", self.empty_folder()],
             untar=lambda: [*tar, "-x", "-C", self.empty_folder()],
+            untar_digest=lambda: untar_and_digest(self.empty_folder()),
             unchanged=lambda: self.work("unchanged", target),
             md5sum=lambda: ["md5sum", target / PACKAGE],
             add=lambda: self.add_small_mode(target),
         )
         self.compare("pack", t.pack, "zip -qr", t.zip, 0.30)
-        self.compare("", t.pack, "tar + zstd", t.tar)
+        self.compare("", t.pack, "tar + zstd", t.tar, 1.15)
         self.compare("restore, verified", t.restore, "unzip -q", t.unzip, 1.0)
-        self.compare("", t.restore, "tar + zstd", t.untar)
+        self.compare("", t.restore, "tar + zstd", t.untar, 2.0)
+        self.compare("", t.restore, "tar + zstd + sha512", t.untar_digest, 1.0)
         self.compare("unpack of an unchanged package", t.unchanged, "md5sum", t.md5sum, 1.2)
         self.compare("add a small mode", t.add, "pack", t.pack, 0.5)
         ours, theirs = (target / PACKAGE).stat().st_size, zipped.stat().st_size
@@ -154,12 +190,30 @@ class Bench:
         self.peak_memory("pack", "that target", self.pack(target))
         self.peak_memory("restore", "that target", self.restore(target))
 
+        small = make_target(self.empty_folder())
+        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
+        crafted = self.empty_folder()
+        make_inflating_package(small / PACKAGE, crafted / PACKAGE, 120 << 20)
+        size = (crafted / PACKAGE).stat().st_size
+        restored = self.peak_memory("restore", f"{size >> 10} KiB, XML part of 120 MiB", self.work("restore", crafted),
+                                    128, may_fail=True)
+        print(f"{'':<34}   {'restored' if restored else 'refused as damaged'}", flush=True)
+
     def scaling(self):
         few, many = (make_small_files(self.root / str(count), count) for count in (2_000, 20_000))
         for name, work in (("pack", self.pack), ("repack", lambda target: self.work("repack", target)),
                            ("restore", self.restore)):
             t = self.medians(few=lambda: work(few), many=lambda: work(many))
             self.compare(f"20,000 small files, {name}", t.many, "2,000 files", t.few, 13)
+        shutil.rmtree(few)
+        shutil.rmtree(many)
+
+        few, many = (make_small_files(self.root / str(count), count) for count in (10_000, 100_000))
+        for name, work in (("pack", self.pack), ("restore", self.restore)):
+            t = self.medians(few=lambda: work(few), many=lambda: work(many))
+            self.compare(f"100,000 small files, {name}", t.many, "10,000 files", t.few, 11)
+        self.peak_memory("pack", "100,000 small files", self.pack(many), 128)
+        self.peak_memory("restore", "100,000 small files", self.restore(many), 128)
 
     def large_file(self):
         target = make_large_file(self.root / "large")
