@@ -47,11 +47,15 @@ File::~File() {
 }
 
 File File::open(const basic_path& path) {
-    if (const auto type = status(path).type; type != file_status::Type::regular) {
-        throw_system_error(path, type == file_status::Type::missing ? ENOENT : EINVAL);
-    }
     const std::string name = path.narrow();
-    return {check(path, [&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }), path};
+    // Without waiting for a writer, should it be a pipe; then it is refused below.
+    File file(check(path, [&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }), path);
+    struct stat status {};
+    check(path, [&] { return ::fstat(file.descriptor_, &status); });
+    if (!S_ISREG(status.st_mode)) {
+        throw_system_error(path, EINVAL);
+    }
+    return file;
 }
 
 File File::create(const basic_path& path) {
@@ -107,6 +111,11 @@ void File::writeAt(std::uint64_t offset, std::string_view bytes) {
         bytes.remove_prefix(count);
         offset += count;
     }
+}
+
+void File::startWriteBack(std::uint64_t offset, std::uint64_t size) const {
+    ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
 }
 
 AtomicFile::AtomicFile(basic_path target) : target_(std::move(target)), file_(create()) {}

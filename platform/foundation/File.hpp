@@ -33,6 +33,10 @@ public:
     std::string readAll() const;
     void writeAt(std::uint64_t offset, std::string_view bytes);
 
+    /// Has the system begin to write the range to the disk, without waiting for it. Only a hint: it makes
+    /// no promise that a flush would make.
+    void startWriteBack(std::uint64_t offset, std::uint64_t size) const;
+
 private:
     friend class AtomicFile;
     File(int descriptor, basic_path path);

@@ -224,6 +224,8 @@ private:
 
     void flush() {
         file_.writeAt(tailOffset_, tail_);
+        // The disk writes while the rest is made, so that the flush before the rename waits less.
+        file_.startWriteBack(tailOffset_, tail_.size());
         tailOffset_ += tail_.size();
         tail_.clear();
     }
