@@ -92,7 +92,9 @@ void File::forEachChunk(const std::function<void(std::string_view)>& consume) co
     Chunk chunk;
     std::size_t count = chunk.size();
     for (std::uint64_t offset = 0; count == chunk.size(); offset += count) {
-        count = readAt(offset, chunk);
+        // A short read ends the content as it stood: most files fit one chunk, and need no second call.
+        const auto position = static_cast<off_t>(offset);
+        count = check(path_, [&] { return ::pread(descriptor_, chunk.data(), chunk.size(), position); });
         consume({chunk.data(), count});
     }
 }

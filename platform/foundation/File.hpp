@@ -29,6 +29,7 @@ public:
 
     /// Fills `buffer` from `offset` on; the result is short only at the end of the file.
     std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
+    /// The content from the start, as far as the first read that falls short.
     void forEachChunk(const std::function<void(std::string_view)>& consume) const;
     std::string readAll() const;
     void writeAt(std::uint64_t offset, std::string_view bytes);

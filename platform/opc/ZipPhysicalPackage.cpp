@@ -1,5 +1,6 @@
 #include "opc/ZipPhysicalPackage.hpp"
 
+#include "foundation/FileStream.hpp"
 #include "opc/Exception.hpp"
 #include "opc/ZipArchive.hpp"
 
@@ -25,15 +26,22 @@ auto translatingFailures(Action action) {
     }
 }
 
+/// libzip asks for a few KiB at a time, so the bytes are read from the spool in larger pieces.
 class SpooledBytes final : public InputStream {
 public:
     SpooledBytes(const fs::File& spool, std::uint64_t begin, std::uint64_t end)
         : spool_(spool), next_(begin), end_(end) {}
 
     std::size_t read(std::span<char> buffer) override {
-        buffer = buffer.first(std::min(buffer.size(), end_ - next_));
-        const std::size_t count = translatingFailures([&] { return spool_.readAt(next_, buffer); });
-        next_ += count;
+        if (window_.empty() && next_ < end_) {
+            const std::size_t wanted = std::min<std::uint64_t>(storage_.size(), end_ - next_);
+            window_ = {storage_.data(), translatingFailures([&] {
+                           return spool_.readAt(next_, {storage_.data(), wanted});
+                       })};
+            next_ += window_.size();
+        }
+        const std::size_t count = window_.copy(buffer.data(), buffer.size());
+        window_.remove_prefix(count);
         return count;
     }
 
@@ -41,6 +49,8 @@ private:
     const fs::File& spool_;
     std::uint64_t next_;
     std::uint64_t end_;
+    std::string_view window_;
+    fs::Chunk storage_;
 };
 
 /// The stored bytes of everything written since the package was opened, one entry after another.
