@@ -9,17 +9,21 @@
 namespace foundation::crypto {
 namespace {
 
-/// Looking an algorithm up by name costs more than the digest of a small file.
+/// Looking an algorithm up costs more than the digest of a small file, so each is fetched once and kept
+/// for the life of the process.
 const EVP_MD* algorithmNamed(const char* name) {
-    static const EVP_MD* const sha512 = EVP_get_digestbyname("SHA512");
-    return std::string_view(name) == "SHA512" ? sha512 : EVP_get_digestbyname(name);
+    static EVP_MD* const sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    const std::string_view wanted(name);
+    return wanted == "SHA512" ? sha512 : wanted == "MD5" ? md5 : nullptr;
 }
 
 } // namespace
 
 IncrementalDigest::IncrementalDigest(const char* algorithm)
     : algorithm_(algorithm), context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    check(context_ ? EVP_DigestInit_ex(context_.get(), algorithmNamed(algorithm), nullptr) : 0);
+    const EVP_MD* const type = algorithmNamed(algorithm);
+    check(context_ && type != nullptr ? EVP_DigestInit_ex(context_.get(), type, nullptr) : 0);
 }
 
 IncrementalDigest::IncrementalDigest(IncrementalDigest&&) noexcept = default;
