@@ -8,18 +8,22 @@
 
 namespace opc::model {
 
+/// Copies share their text, as a part's name can share it with the relationship that leads to the part.
 class URI {
 public:
-    explicit URI(fl::ustring text) : text_(std::move(text)) {}
+    explicit URI(fl::ustring text) : text_(std::make_shared<const fl::ustring>(std::move(text))) {}
 
-    const fl::ustring& toString() const { return text_; }
+    const fl::ustring& toString() const { return *text_; }
 
     /// Percent-encodes the UTF-8 of everything but letters, digits, "-._~" and the characters of `keep`.
     static fl::ustring encodeComponent(fl::ustring_view text, fl::ustring_view keep);
     static constexpr char16_t getDot() { return u'.'; }
 
 private:
-    fl::ustring text_;
+    friend class PartName;
+    explicit URI(std::shared_ptr<const fl::ustring> text) : text_(std::move(text)) {}
+
+    std::shared_ptr<const fl::ustring> text_;
 };
 
 /// Part names are equal, and are ordered, without regard to ASCII case. Copies share their texts, because
@@ -30,7 +34,7 @@ public:
     explicit PartName(const URI& uri) : PartName(uri.toString()) {}
 
     const fl::ustring& toString() const { return texts_->text; }
-    URI getURI() const { return URI(texts_->text); }
+    URI getURI() const { return URI(std::shared_ptr<const fl::ustring>(texts_, &texts_->text)); }
 
     /// Whether the name follows the standard's grammar. Only such a name is given to a new part.
     bool isValid() const;

@@ -185,6 +185,13 @@ std::pair<const PartName, Package::PartEntry>& Package::find(const PartName& nam
 }
 
 void Package::addRelationship(const fl::ustring& type, Relationship relationship) {
+    // Most relationships lead to a part of their own; its name then holds the one copy of the text.
+    if (!relationship.external_) {
+        const auto target = parts_.find(PartName(relationship.target_));
+        if (target != parts_.end() && target->first.toString() == relationship.target_.toString()) {
+            relationship.target_ = target->first.getURI();
+        }
+    }
     Relationships& ofType = relationshipsByType_[type];
     if (!relationshipsById_.try_emplace(relationship.getID(), &ofType, nextRank_).second) {
         fail("the relationship", relationship.getID(), " occurs twice");
