@@ -240,9 +240,9 @@ void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition,
     if (definition.storedName.empty()) {
         definition.storedName = makeUniquePartName(definition.dest);
     }
-    zvsvString signature = create();
+    const zvsvString signature = create();
     tablesChanged_ = true;
-    recordHashForPart(definition, std::move(signature));
+    recordHashForPart(definition, signature);
     recordPartAttributes(definition);
 }
 

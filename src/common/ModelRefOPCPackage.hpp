@@ -72,7 +72,7 @@ public:
 
     // Signatures, in PartSignatures.cpp.
     void cachePartChecksums() const;
-    void recordHashForPart(const ModelRefOPCPartDefinition& definition, zvsvString signature) const;
+    void recordHashForPart(const ModelRefOPCPartDefinition& definition, const zvsvString& signature) const;
     void removeChecksumForPart(const PartName& name) const;
     void writeBackSignaturePart();
 

@@ -186,7 +186,7 @@ void ModelRefOPCPackage::checkContent(const Part& part, const zvsvString& file,
 
 void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString& file, bool notify) const {
     // The digest of what was written, so that the file need not be read back.
-    const zvsvString written = writePartToFile(part, file, notify);
+    zvsvString written = writePartToFile(part, file, notify);
     checkContent(part, file, [&] { return written; });
 }
 

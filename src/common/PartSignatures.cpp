@@ -36,7 +36,7 @@ void ModelRefOPCPackage::cachePartChecksums() const {
 }
 
 void ModelRefOPCPackage::recordHashForPart(const ModelRefOPCPartDefinition& definition,
-                                           zvsvString signature) const {
+                                           const zvsvString& signature) const {
     cachePartChecksums();
     // The package's own name of the part, which shares its text with the package's tables.
     partChecksums_->insert_or_assign(getPart(PartName(definition.storedName)).getName(),
