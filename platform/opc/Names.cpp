@@ -37,7 +37,16 @@ fl::ustring URI::encodeComponent(fl::ustring_view text, fl::ustring_view keep) {
 }
 
 PartName::PartName(fl::ustring text) {
-    std::string key = fl::i18n::to_string(fl::i18n::to_lower_ascii(text));
+    // Names are nearly always ASCII, and made by the thousand when a package opens.
+    std::string key(text.size(), '\0');
+    const bool isAscii = std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+    if (isAscii) {
+        std::transform(text.begin(), text.end(), key.begin(), [](char16_t unit) {
+            return static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit);
+        });
+    } else {
+        key = fl::i18n::to_string(fl::i18n::to_lower_ascii(text));
+    }
     texts_ = std::make_shared<const Texts>(Texts{std::move(text), std::move(key)});
 }
 

@@ -52,7 +52,6 @@ void Package::open(OpenMode mode) {
     if (mode != OpenMode::create) {
         readContentTypes();
         readRelationships();
-        checkRelationshipTargets();
     }
     mode_ = mode;
 }
@@ -166,8 +165,18 @@ void Package::deleteRelationship(const fl::ustring& id) {
     ofType->erase(rank);
 }
 
+const ContentType& Package::shared(fl::ustring_view text) {
+    const auto found = contentTypes_.find(text);
+    return found != contentTypes_.end()
+               ? found->second
+               : contentTypes_.emplace(text, ContentType(fl::ustring(text))).first->second;
+}
+
 const ContentType& Package::shared(const ContentType& contentType) {
-    return contentTypes_.try_emplace(contentType.toString(), contentType).first->second;
+    const auto found = contentTypes_.find(contentType.toString());
+    return found != contentTypes_.end()
+               ? found->second
+               : contentTypes_.emplace(contentType.toString(), contentType).first->second;
 }
 
 void Package::requireWritable() const {
@@ -184,11 +193,13 @@ std::pair<const PartName, Package::PartEntry>& Package::find(const PartName& nam
     return *found;
 }
 
-void Package::addRelationship(const fl::ustring& type, Relationship relationship) {
-    // Most relationships lead to a part of their own; its name then holds the one copy of the text.
-    if (!relationship.external_) {
+bool Package::addRelationship(const fl::ustring& type, Relationship relationship) {
+    bool isSound = relationship.external_;
+    if (!isSound) {
         const auto target = parts_.find(PartName(relationship.target_));
-        if (target != parts_.end() && target->first.toString() == relationship.target_.toString()) {
+        isSound = target != parts_.end();
+        // Most relationships lead to a part of their own; its name then holds the one copy of the text.
+        if (isSound && target->first.toString() == relationship.target_.toString()) {
             relationship.target_ = target->first.getURI();
         }
     }
@@ -197,6 +208,7 @@ void Package::addRelationship(const fl::ustring& type, Relationship relationship
         fail("the relationship", relationship.getID(), " occurs twice");
     }
     ofType.emplace_hint(ofType.end(), nextRank_++, std::move(relationship));
+    return isSound;
 }
 
 void Package::checkRelationshipTargets() const {
@@ -210,25 +222,25 @@ void Package::checkRelationshipTargets() const {
 }
 
 void Package::readContentTypes() {
-    std::map<fl::ustring, fl::ustring> byExtension;
-    std::map<PartName, fl::ustring> byName;
+    std::map<fl::ustring, const ContentType*> byExtension;
+    std::map<PartName, const ContentType*> byName;
     readXmlChildren(*physical_.read(contentTypesItem), [&](const xml::Tag& tag) {
         if (tag.name == u"Default") {
             byExtension[u'.' + fl::i18n::to_lower_ascii(tag.require(u"Extension"))] =
-                tag.require(u"ContentType");
+                &shared(tag.require(u"ContentType"));
         } else if (tag.name == u"Override") {
-            byName[PartName(fl::ustring(tag.require(u"PartName")))] = tag.require(u"ContentType");
+            byName[PartName(fl::ustring(tag.require(u"PartName")))] = &shared(tag.require(u"ContentType"));
         }
     });
 
     const auto contentTypeOf = [&](const PartName& name) {
         if (const auto own = byName.find(name); own != byName.end()) {
-            return shared(ContentType(std::move(own->second)));
+            return *own->second;
         }
         const fl::ustring extension = fl::filesystem::detail::extract_extension(name.toString());
         if (const auto common = byExtension.find(fl::i18n::to_lower_ascii(extension));
             common != byExtension.end()) {
-            return shared(ContentType(common->second));
+            return *common->second;
         }
         fail("the part", name.toString(), " has no content type");
     };
@@ -245,12 +257,13 @@ void Package::readRelationships() {
     }
     readXmlChildren(*physical_.read(relationshipsItem), [&](const xml::Tag& tag) {
         const bool external = tag.find(u"TargetMode") == u"External";
-        fl::ustring target(tag.require(u"Target"));
-        if (!external && !target.starts_with(u'/')) {
-            target.insert(0, u"/");
+        const fl::ustring_view target = tag.require(u"Target");
+        const URI uri(!external && !target.starts_with(u'/') ? u'/' + fl::ustring(target)
+                                                             : fl::ustring(target));
+        if (!addRelationship(fl::ustring(tag.require(u"Type")),
+                             {fl::ustring(tag.require(u"Id")), uri, external})) {
+            fail("a relationship leads to the missing part", uri.toString());
         }
-        addRelationship(fl::ustring(tag.require(u"Type")),
-                        {fl::ustring(tag.require(u"Id")), URI(std::move(target)), external});
     });
 }
 

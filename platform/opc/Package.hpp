@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace opc::model {
 
@@ -105,11 +106,13 @@ private:
     using Relationships = std::map<std::size_t, Relationship>;
 
     /// The same text in one place, however many parts have it.
+    const ContentType& shared(fl::ustring_view text);
     const ContentType& shared(const ContentType& contentType);
 
     void requireWritable() const;
     std::pair<const PartName, PartEntry>& find(const PartName& name);
-    void addRelationship(const fl::ustring& type, Relationship relationship);
+    /// Whether the relationship leads outside the package or to one of its parts.
+    bool addRelationship(const fl::ustring& type, Relationship relationship);
     void checkRelationshipTargets() const;
     void readContentTypes();
     void readRelationships();
@@ -119,7 +122,11 @@ private:
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
     std::map<PartName, PartEntry> parts_;
-    std::map<fl::ustring, ContentType, std::less<>> contentTypes_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(fl::ustring_view text) const { return std::hash<fl::ustring_view>{}(text); }
+    };
+    std::unordered_map<fl::ustring, ContentType, TextHash, std::equal_to<>> contentTypes_;
     std::map<fl::ustring, Relationships> relationshipsByType_;
     std::map<fl::ustring, std::pair<Relationships*, std::size_t>> relationshipsById_;
     std::size_t nextRank_ = 0;
