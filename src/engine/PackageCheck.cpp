@@ -9,8 +9,11 @@
 namespace zvcache {
 
 bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record) {
+    return supportsZVCacheMode(mode, record, Reader(record->getPkgFile()));
+}
+
+bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record, const Reader& reader) {
     const fl::ustring file = record->getPkgFile();
-    const Reader reader(file);
     checkPackageRelease(record, reader);
 
     const MasterInformation master = reader.readMasterInformation(record->getModel(), true, file);

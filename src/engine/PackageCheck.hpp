@@ -15,6 +15,9 @@ class Reader;
 /// from an unknown release, under another model's name, or for another layout of the build folders.
 bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record);
 
+/// The same, through a reader of that package that the caller has opened and goes on using.
+bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record, const Reader& reader);
+
 void checkPackageRelease(const ZVCacheInfoRoot& record, const Reader& reader);
 
 /// The complaint about a package file that is not named after the model; nothing when it is.

@@ -8,8 +8,8 @@ namespace zvcache {
 
 class Extraction {
 public:
-    explicit Extraction(ZVCacheInfoRoot record)
-        : record_(std::move(record)), reader_(record_->getPkgFile()) {}
+    /// The reader must be of the record's package, and outlive this object.
+    Extraction(ZVCacheInfoRoot record, const Reader& reader) : record_(std::move(record)), reader_(reader) {}
 
     /// A package that lacks the relationship is changed or corrupted.
     void extract(const fl::ustring& key, const fl::ustring& folder) const;
@@ -35,7 +35,7 @@ private:
     void merge(const mdlref::Relationship& kind, const zvsvString& name, const MergeSite& site) const;
 
     ZVCacheInfoRoot record_;
-    Reader reader_;
+    const Reader& reader_;
 };
 
 } // namespace zvcache

@@ -3,6 +3,8 @@
 #include "common/PackageFile.hpp"
 #include "engine/HostServices.hpp"
 #include "engine/PackageCheck.hpp"
+#include "engine/Reader.hpp"
+#include "engine/ScopeGuard.hpp"
 #include "engine/UnfinishedUnpack.hpp"
 #include "engine/unpack/Extraction.hpp"
 #include "model/InfoFile.hpp"
@@ -57,6 +59,7 @@ Unpacker& getUnpacker(const fl::ustring& key) {
 
 void Unpacker::unpack(const ZVCacheInfoRoot& record) {
     record_ = record;
+    const ScopeGuard closeReader([this] { reader_.reset(); });
     if (!toUnpack()) {
         return;
     }
@@ -83,9 +86,10 @@ void Unpacker::unpack(const ZVCacheInfoRoot& record) {
 void Unpacker::unpackRelationship(const ZVCacheInfoRoot& record, const fl::ustring& key,
                                   const fl::ustring& folder) {
     record_ = record;
+    const ScopeGuard closeReader([this] { reader_.reset(); });
     setCacheDir();
-    if (ZVCacheExists() && supportsZVCacheMode(record_->getMode(), record_)) {
-        Extraction(record_).extract(key, folder);
+    if (ZVCacheExists() && supportsZVCacheMode(record_->getMode(), record_, getReader())) {
+        Extraction(record_, getReader()).extract(key, folder);
         record_->setUnpacked(true);
     }
 }
@@ -102,7 +106,7 @@ void Unpacker::showPhase() const {
 }
 
 void Unpacker::restore() {
-    unpackRelationships(Extraction(record_));
+    unpackRelationships(Extraction(record_, getReader()));
     updatePackageChecksum();
     if (notices_.buildInfo != Notices::BuildInfo::none) {
         updateBuildInfo(record_, notices_.buildInfo == Notices::BuildInfo::ofGeneratedCode);
@@ -130,7 +134,7 @@ bool Unpacker::toUnpackUsingCoreChecks() {
     if (matchesZVCacheChecksum()) {
         return decide(UNPACK_SKIP_OPC_CHECKSUM_MATCH, false);
     }
-    if (!supportsZVCacheMode(record_->getMode(), record_)) {
+    if (!supportsZVCacheMode(record_->getMode(), record_, getReader())) {
         return decide(UNPACK_SKIP_UNSUPPORTED_MODE, false);
     }
     if (unsupportedCompiler()) {
@@ -144,6 +148,13 @@ bool Unpacker::toUnpackUsingCoreChecks() {
         return decide(UNPACK_SKIP_TARGET_CHECKSUM_MATCH, false);
     }
     return decide(UNPACKED_TARGET_CHECKSUM_MISMATCH, true);
+}
+
+const Reader& Unpacker::getReader() {
+    if (!reader_) {
+        reader_ = std::make_unique<Reader>(record_->getPkgFile());
+    }
+    return *reader_;
 }
 
 bool Unpacker::decide(UnpackReason reason, bool unpack) {

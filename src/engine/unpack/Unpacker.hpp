@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/ZVCacheFactory.hpp"
+#include "engine/Reader.hpp"
 #include "engine/Targets.hpp"
 
 namespace zvcache {
@@ -52,6 +53,10 @@ protected:
 
     ZVCacheInfoRoot record_; // of the last call
 
+    /// The record's package, opened once for the decision and the restore of one call, so that both see
+    /// the same package and it is parsed once.
+    const Reader& getReader();
+
 private:
     bool toUnpack();
     bool toUnpackUsingCoreChecks();
@@ -72,6 +77,7 @@ private:
     // Taken before the package is opened. Should another process replace it meanwhile, the folder is
     // stamped as older than it is, never as newer.
     fl::ustring packageChecksum_;
+    std::unique_ptr<Reader> reader_; // open only during a call
 };
 
 using UnpackerMakerInterface = MakerInterface<Unpacker>;

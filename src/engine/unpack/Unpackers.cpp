@@ -45,7 +45,8 @@ private:
     bool toUnpackUsingExtraChecks() override {
         switch (record_->getUnpackReason()) {
         case UNPACK_SKIP_OPC_CHECKSUM_MATCH:
-            if (fs::exists(getVexFileName(record_)) || !supportsZVCacheMode(Modes::SIM, record_)) {
+            if (fs::exists(getVexFileName(record_)) ||
+                !supportsZVCacheMode(Modes::SIM, record_, getReader())) {
                 return false;
             }
             if (unsupportedCompiler()) {
