@@ -95,6 +95,9 @@ void ModelRefOPCPackage::close() {
         writeBackSignaturePart();
         writeBackPartAttributes();
     }
+    // Like the container's own tables, ours are of no use once they are written.
+    partChecksums_.reset();
+    partAttributes_ = {};
     package_->close();
 }
 
