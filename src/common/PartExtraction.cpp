@@ -207,21 +207,23 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
     // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
-    std::vector<std::pair<Part, Path>> parts;
+    // The target of parts[i] is targets[i], and a package of many files holds each path once.
+    std::vector<Part> parts;
     std::vector<fl::ustring> targets;
     forEachPart(name, year, [&](const Part& part) {
-        parts.emplace_back(part, mapPart(part, folder, name, map));
+        targets.push_back(mapPart(part, folder, name, map).text());
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
-        targets.push_back(parts.back().second.text());
+        parts.push_back(part);
     });
     if (const auto reason = whyNoFilesCanHave(targets)) {
         exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
     }
     reportingDamage([&] {
         RealFolders realFolders(folder);
-        for (const auto& [part, target] : parts) {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Path target(targets[i]);
             realFolders.prepare(target);
-            checkAndExtractPart(name, year, part, target, false);
+            checkAndExtractPart(name, year, parts[i], target, false);
         }
     });
     zvsFileNameUtils::NotifyPathManager(targets);
