@@ -69,7 +69,7 @@ private:
 };
 
 /// What the names of a package make impossible on disk, whatever the folder holds already.
-std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
+std::optional<std::string> whyNoFilesCanHave(const std::vector<fl::ustring>& files) {
     const auto shown = [](fl::ustring_view file) {
         constexpr std::size_t enough = 200;
         return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
@@ -84,14 +84,16 @@ std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
             return "the name " + shown(file) + " is too long for a file";
         }
     }
-    std::sort(files.begin(), files.end());
-    for (auto file = files.begin(); file != files.end(); ++file) {
-        if (std::next(file) != files.end() && *std::next(file) == *file) {
+    // Views, because a package of many files would otherwise hold every path once more.
+    std::vector<fl::ustring_view> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (auto file = sorted.begin(); file != sorted.end(); ++file) {
+        if (std::next(file) != sorted.end() && *std::next(file) == *file) {
             return "it holds two files " + shown(*file);
         }
-        const fl::ustring asFolder = *file + u'/';
-        const auto below = std::lower_bound(file, files.end(), asFolder);
-        if (below != files.end() && below->starts_with(asFolder)) {
+        const fl::ustring asFolder = fl::ustring(*file) + u'/';
+        const auto below = std::lower_bound(file, sorted.end(), fl::ustring_view(asFolder));
+        if (below != sorted.end() && below->starts_with(asFolder)) {
             return "it holds both the file " + shown(*file) + " and " + shown(*below);
         }
     }
