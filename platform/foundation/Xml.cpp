@@ -247,14 +247,24 @@ struct Writer::State {
         target.text += ">\n";
     }
 
+    void giveToSink() {
+        static constexpr std::size_t pieceSize = std::size_t{64} * 1024;
+        if (sink && target.text.size() >= pieceSize) {
+            sink(target.text);
+            target.text.clear();
+        }
+    }
+
+    Sink sink;
     StringTarget target;
     XMLFormatter formatter{"UTF-8", &target};
     std::vector<fl::ustring> openElements;
 };
 
-Writer::Writer() {
+Writer::Writer(Sink sink) {
     initialize();
     state_ = std::make_unique<State>();
+    state_->sink = std::move(sink);
     state_->target.text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 }
 
@@ -264,6 +274,7 @@ void Writer::open(fl::ustring_view name, const Attributes& attributes) {
     state_->startTag(name, attributes);
     state_->target.text += ">\n";
     state_->openElements.emplace_back(name);
+    state_->giveToSink();
 }
 
 void Writer::close() {
@@ -271,17 +282,19 @@ void Writer::close() {
     state_->openElements.pop_back();
     state_->indent();
     state_->endTag(name);
+    state_->giveToSink();
 }
 
 void Writer::leaf(fl::ustring_view name, const Attributes& attributes, fl::ustring_view text) {
     state_->startTag(name, attributes);
     if (text.empty()) {
         state_->target.text += "/>\n";
-        return;
+    } else {
+        state_->target.text += '>';
+        state_->put(text, XMLFormatter::CharEscapes);
+        state_->endTag(name);
     }
-    state_->target.text += '>';
-    state_->put(text, XMLFormatter::CharEscapes);
-    state_->endTag(name);
+    state_->giveToSink();
 }
 
 std::string Writer::finish() {

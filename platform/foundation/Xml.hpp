@@ -64,8 +64,11 @@ bool canHold(fl::ustring_view text);
 class Writer {
 public:
     using Attributes = std::vector<Attribute>;
+    using Sink = std::function<void(std::string_view)>;
 
-    Writer();
+    /// Without a sink, the document is held until `finish`. With one, it is given in pieces as it grows,
+    /// so that a document of many lines is never held whole.
+    explicit Writer(Sink sink = {});
     ~Writer();
 
     void open(fl::ustring_view name, const Attributes& attributes = {});
@@ -74,7 +77,7 @@ public:
     /// An element without child elements. Throws `Error` for text that XML cannot hold.
     void leaf(fl::ustring_view name, const Attributes& attributes, fl::ustring_view text = {});
 
-    /// Closes the elements that are still open and gives the document.
+    /// Closes the elements that are still open and gives what the sink has not had yet.
     std::string finish();
 
 private:

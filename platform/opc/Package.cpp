@@ -42,12 +42,7 @@ void Part::setContent(std::string_view bytes) const {
 }
 
 void Package::open(OpenMode mode) {
-    mode_.reset();
-    parts_.clear();
-    contentTypes_.clear();
-    relationshipsByType_.clear();
-    relationshipsById_.clear();
-
+    forgetTables();
     physical_.open(mode);
     if (mode != OpenMode::create) {
         readContentTypes();
@@ -57,7 +52,8 @@ void Package::open(OpenMode mode) {
 }
 
 void Package::close() {
-    if (mode_ && mode_ != OpenMode::read) {
+    const bool writes = mode_ && mode_ != OpenMode::read;
+    if (writes) {
         checkRelationshipTargets();
         for (const auto& [name, entry] : parts_) {
             if (!physical_.has(name)) {
@@ -66,9 +62,20 @@ void Package::close() {
         }
         writeContentTypes();
         writeRelationships();
+    }
+    // They are written, and a package of many parts needs their room for the archive's own structures.
+    forgetTables();
+    if (writes) {
         physical_.commit();
     }
+}
+
+void Package::forgetTables() {
     mode_.reset();
+    parts_.clear();
+    contentTypes_.clear();
+    relationshipsByType_.clear();
+    relationshipsById_.clear();
 }
 
 Part Package::createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info) {

@@ -66,7 +66,8 @@ public:
 
     void open(interfaces::OpenMode mode);
 
-    /// Writes the package out, unless it was opened for reading.
+    /// Writes the package out, unless it was opened for reading. Closed, it holds nothing, also when writing
+    /// has failed.
     void close();
 
     Part createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info = {});
@@ -109,6 +110,7 @@ private:
     const ContentType& shared(fl::ustring_view text);
     const ContentType& shared(const ContentType& contentType);
 
+    void forgetTables();
     void requireWritable() const;
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     /// Whether the relationship leads outside the package or to one of its parts.

@@ -25,7 +25,8 @@ public:
     virtual std::unique_ptr<OutputStream> write(const model::PartName& item, CompressionType compression) = 0;
     virtual void remove(const model::PartName& item) = 0;
 
-    /// Makes all changes since `open` visible at once. Without it the storage stays as it was.
+    /// Makes all changes since `open` visible at once. Without it the storage stays as it was. Once it has
+    /// begun, the storage holds no items and takes no changes, until it is opened again.
     virtual void commit() = 0;
 };
 

@@ -34,7 +34,7 @@ void readXmlChildren(InputStream& stream, const std::function<void(const xml::Ta
 }
 
 void writeXml(OutputStream& stream, const std::function<void(xml::Writer&)>& compose) {
-    xml::Writer writer;
+    xml::Writer writer([&stream](std::string_view piece) { stream.write(piece); });
     try {
         compose(writer);
     } catch (const xml::Error& failure) {

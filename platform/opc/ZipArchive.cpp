@@ -301,14 +301,14 @@ std::vector<ZipEntry> ZipArchive::entries() const {
     return entries;
 }
 
-void ZipArchive::write(const std::vector<const ZipEntry*>& entries, fl::filesystem::File& output) {
+void ZipArchive::write(const std::deque<ZipEntry>& entries, fl::filesystem::File& output) {
     std::exception_ptr failure;
     OutputSource outputSource(output, failure);
     std::deque<EntrySource> entrySources;
 
     ArchivePointer archive = openArchive(outputSource, ZIP_CREATE | ZIP_TRUNCATE);
-    for (const ZipEntry* entry : entries) {
-        addEntry(archive.get(), *entry, entrySources.emplace_back(*entry, failure).create());
+    for (const ZipEntry& entry : entries) {
+        addEntry(archive.get(), entry, entrySources.emplace_back(entry, failure).create());
     }
     if (zip_close(archive.get()) == 0) {
         std::ignore = archive.release();

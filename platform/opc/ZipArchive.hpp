@@ -6,6 +6,7 @@
 #include "opc/Deflate.hpp"
 
 #include <ctime>
+#include <deque>
 
 namespace opc::zippackage {
 
@@ -27,7 +28,8 @@ public:
 
     const fl::filesystem::File& file() const;
 
-    static void write(const std::vector<const ZipEntry*>& entries, fl::filesystem::File& output);
+    /// A deque, whose pieces fit into the room that smaller structures have left.
+    static void write(const std::deque<ZipEntry>& entries, fl::filesystem::File& output);
 
 private:
     struct State;

@@ -94,8 +94,14 @@ struct ZipPhysicalPackage::Storage {
     void load() {
         for (ZipEntry& entry : original.emplace(fs::File::open(path)).entries()) {
             PartName item(u'/' + fl::i18n::to_ustring_lossy(entry.name));
-            if (const auto [place, isNew] = entries.try_emplace(std::move(item), std::move(entry)); !isNew) {
-                throw Exception("the entry '" + place->second.name + "' occurs twice");
+            const auto [place, isNew] = entries.try_emplace(std::move(item), std::move(entry));
+            if (!isNew) {
+                throw Exception("the entry '" + entry.name + "' occurs twice");
+            }
+            // Only a name that is not UTF-8 differs from its item's.
+            if (nameOfItem(place->first) == place->second.name) {
+                place->second.name.clear();
+                place->second.name.shrink_to_fit();
             }
         }
     }
@@ -104,12 +110,39 @@ struct ZipPhysicalPackage::Storage {
         if (!spool) {
             throw model::PackagePermissionDenied("the package is open for reading only");
         }
+        if (isCommitted) {
+            throw Exception("the package has been committed");
+        }
+    }
+
+    /// What a commit writes. In a package of many small parts, the names in the table would take much of
+    /// the room that the archive's own structures need.
+    std::deque<ZipEntry> takeEntries() {
+        requireWritable();
+        isCommitted = true;
+        std::deque<ZipEntry> taken;
+        while (!entries.empty()) {
+            auto node = entries.extract(entries.begin());
+            node.mapped().name = nameOf(node.key(), node.mapped());
+            taken.push_back(std::move(node.mapped()));
+        }
+        return taken;
+    }
+
+    static std::string nameOfItem(const PartName& item) {
+        return fl::i18n::to_string(fl::ustring_view(item.toString()).substr(1));
+    }
+
+    static std::string nameOf(const PartName& item, const ZipEntry& entry) {
+        return entry.name.empty() ? nameOfItem(item) : entry.name;
     }
 
     fs::basic_path path;
     std::optional<ZipArchive> original;
     std::optional<Spool> spool;
+    // An entry whose name is its item's, as every one written since `open` is, leaves it empty here.
     std::map<PartName, ZipEntry> entries;
+    bool isCommitted = false;
     std::unique_ptr<fs::AtomicFile> committed;
 };
 
@@ -137,8 +170,7 @@ public:
         const auto openStored = [&file = spool_.file, begin = begin_, end = spool_.size] {
             return std::make_unique<SpooledBytes>(file, begin, end);
         };
-        entries_.insert_or_assign(item_, ZipEntry{fl::i18n::to_string(item_.toString().substr(1)), content,
-                                                  std::time(nullptr), openStored});
+        entries_.insert_or_assign(item_, ZipEntry{{}, content, std::time(nullptr), openStored});
         isOpen_ = spool_.inUse = false;
     }
 
@@ -194,7 +226,7 @@ std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) cons
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
     const ZipEntry& entry = found->second;
-    return openContent(entry.openStored(), entry.content, entry.name);
+    return openContent(entry.openStored(), entry.content, Storage::nameOf(found->first, entry));
 }
 
 std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,
@@ -209,11 +241,7 @@ void ZipPhysicalPackage::remove(const PartName& item) {
 }
 
 void ZipPhysicalPackage::commit() {
-    storage().requireWritable();
-    std::vector<const ZipEntry*> entries;
-    for (const auto& [item, entry] : storage().entries) {
-        entries.push_back(&entry);
-    }
+    const std::deque<ZipEntry> entries = storage().takeEntries();
     translatingFailures([&] {
         auto next = std::make_unique<fs::AtomicFile>(storage().path);
         ZipArchive::write(entries, next->file());

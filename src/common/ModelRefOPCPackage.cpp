@@ -95,6 +95,9 @@ void ModelRefOPCPackage::close() {
         writeBackSignaturePart();
         writeBackPartAttributes();
     }
+    // Like the container's own tables, ours are of no use once they are written.
+    partChecksums_.reset();
+    partAttributes_ = {};
     package_->close();
 }
 
@@ -209,10 +212,12 @@ void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot
     const fl::ustring& release = record->getRelease();
     const fl::ustring& platform = record->getPlatform();
     for (const fl::ustring& key : record->getRelationships()) {
-        const Relationship& kind = getRelationship(key);
+        Relationship& kind = getRelationship(key);
         const fl::ustring name = kind.getRelationshipName(release, platform);
         const std::vector<zvsvString> properties = kind.getPartProperties(release, platform);
-        for (const FileData& file : kind.getCollectedFiles()) {
+        for (std::set<FileData> files = kind.takeCollectedFiles(); !files.empty();) {
+            const auto node = files.extract(files.begin());
+            const FileData& file = node.value();
             ZVCacheOPCPartDefinition part(file.sourcePath, kind.getDestination(release, platform, file), name,
                                           Relationship::getExtension(file.sourcePath), properties);
             logger.log(zvcache::logSeverity, "part: ", part.dest);

@@ -56,7 +56,7 @@ public:
     /// A legal part name that is close to the requested one and not yet taken.
     fl::ustring makeUniquePartName(const zvsvString& requestedName) const;
 
-    /// Adds the files that the record's relationship kinds have collected.
+    /// Adds the files that the record's relationship kinds have collected, and takes them from the kinds.
     void addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record);
 
     void addPart(ModelRefOPCPartDefinition& definition);

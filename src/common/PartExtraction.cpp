@@ -69,7 +69,7 @@ private:
 };
 
 /// What the names of a package make impossible on disk, whatever the folder holds already.
-std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
+std::optional<std::string> whyNoFilesCanHave(const std::vector<fl::ustring>& files) {
     const auto shown = [](fl::ustring_view file) {
         constexpr std::size_t enough = 200;
         return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
@@ -84,14 +84,16 @@ std::optional<std::string> whyNoFilesCanHave(std::vector<fl::ustring> files) {
             return "the name " + shown(file) + " is too long for a file";
         }
     }
-    std::sort(files.begin(), files.end());
-    for (auto file = files.begin(); file != files.end(); ++file) {
-        if (std::next(file) != files.end() && *std::next(file) == *file) {
+    // Views, because a package of many files would otherwise hold every path once more.
+    std::vector<fl::ustring_view> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (auto file = sorted.begin(); file != sorted.end(); ++file) {
+        if (std::next(file) != sorted.end() && *std::next(file) == *file) {
             return "it holds two files " + shown(*file);
         }
-        const fl::ustring asFolder = *file + u'/';
-        const auto below = std::lower_bound(file, files.end(), asFolder);
-        if (below != files.end() && below->starts_with(asFolder)) {
+        const fl::ustring asFolder = fl::ustring(*file) + u'/';
+        const auto below = std::lower_bound(file, sorted.end(), fl::ustring_view(asFolder));
+        if (below != sorted.end() && below->starts_with(asFolder)) {
             return "it holds both the file " + shown(*file) + " and " + shown(*below);
         }
     }
@@ -207,21 +209,23 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
     // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
-    std::vector<std::pair<Part, Path>> parts;
+    // The target of parts[i] is targets[i], and a package of many files holds each path once.
+    std::vector<Part> parts;
     std::vector<fl::ustring> targets;
     forEachPart(name, year, [&](const Part& part) {
-        parts.emplace_back(part, mapPart(part, folder, name, map));
+        targets.push_back(mapPart(part, folder, name, map).text());
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
-        targets.push_back(parts.back().second.text());
+        parts.push_back(part);
     });
     if (const auto reason = whyNoFilesCanHave(targets)) {
         exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
     }
     reportingDamage([&] {
         RealFolders realFolders(folder);
-        for (const auto& [part, target] : parts) {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Path target(targets[i]);
             realFolders.prepare(target);
-            checkAndExtractPart(name, year, part, target, false);
+            checkAndExtractPart(name, year, parts[i], target, false);
         }
     });
     zvsFileNameUtils::NotifyPathManager(targets);

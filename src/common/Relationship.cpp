@@ -71,6 +71,8 @@ const Relationship& getRelationship(const fl::ustring& key, const zvcache::ZVCac
 void Relationship::populate(const zvcache::ZVCacheInfoRoot& record) {
     resetDataMembers();
     process(record);
+    // Only collecting needs them, and they hold every path once more.
+    restoredPlaces = {};
 }
 
 void Relationship::resetDataMembers() {

@@ -8,7 +8,9 @@
 #include "opc/Names.hpp"
 #include "services/HostString.hpp"
 
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace mdlref {
 
@@ -52,6 +54,9 @@ public:
 
     /// Ordered, so that the same files always get the same part names.
     const std::set<FileData>& getCollectedFiles() const { return collectedFiles; }
+
+    /// The same, handed over, so that a pack can let go of each file once its part is written.
+    std::set<FileData> takeCollectedFiles() { return std::exchange(collectedFiles, {}); }
 
     /// A record is not packed when a kind that is required has collected nothing.
     bool isRequired() const { return required; }

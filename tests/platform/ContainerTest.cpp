@@ -79,6 +79,18 @@ TEST_F(Container, APackageReleasedWithoutCloseChangesNothing) {
     EXPECT_EQ(readFiles(root), before);
 }
 
+TEST_F(Container, AClosedPackageIsNeverWrittenAgain) {
+    Opened edited(file, OpenMode::readWrite);
+    edited.add(u"/c.bin", "third");
+    edited.package.close();
+    const Files written = readFiles(root);
+    EXPECT_THROW(edited.add(u"/d.bin", ""), PackagePermissionDenied);
+    edited.package.close();
+    EXPECT_THROW(edited.zip.commit(), opc::Exception);
+    EXPECT_EQ(readFiles(root), written);
+    EXPECT_EQ(Opened(file, OpenMode::read).read(u"/c.bin"), "third");
+}
+
 TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     const std::string sound = readFile(file);
     const std::size_t directoryEntry = sound.rfind("PK\1\2", sound.rfind("a.bin"));

@@ -83,6 +83,13 @@ void Creator::prepareInfoRoot() {
     if (!std::exchange(probeDone_, true)) {
         probeCacheFolder();
     }
+    // The kinds are shared and outlive the pack, and a package of many files would hold every path until
+    // it is written out.
+    const ScopeGuard releaseCollectedFiles([this] {
+        for (const fl::ustring& key : record_->getRelationships()) {
+            getRelationship(key).resetDataMembers();
+        }
+    });
     if (!collectRelationshipFiles()) {
         return;
     }
