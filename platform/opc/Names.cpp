@@ -47,8 +47,6 @@ PartName::PartName(fl::ustring text) {
     } else {
         key = fl::i18n::to_string(fl::i18n::to_lower_ascii(text));
     }
-    // Kept while the package is open, where a name made by concatenation would keep its room to grow.
-    text.shrink_to_fit();
     texts_ = std::make_shared<const Texts>(Texts{std::move(text), std::move(key)});
 }
 

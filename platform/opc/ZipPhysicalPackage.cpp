@@ -93,7 +93,8 @@ struct ZipPhysicalPackage::Storage {
 
     void load() {
         for (ZipEntry& entry : original.emplace(fs::File::open(path)).entries()) {
-            PartName item(u'/' + fl::i18n::to_ustring_lossy(entry.name));
+            // Appended, so that the name that the package keeps has no room to grow.
+            PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(entry.name)));
             const auto [place, isNew] = entries.try_emplace(std::move(item), std::move(entry));
             if (!isNew) {
                 throw Exception("the entry '" + entry.name + "' occurs twice");

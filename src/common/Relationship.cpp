@@ -72,7 +72,7 @@ void Relationship::populate(const zvcache::ZVCacheInfoRoot& record) {
     resetDataMembers();
     process(record);
     // Only collecting needs them, and they hold every path once more.
-    restoredPlaces = {};
+    decltype(restoredPlaces)().swap(restoredPlaces);
 }
 
 void Relationship::resetDataMembers() {
