@@ -26,11 +26,14 @@ auto translatingFailures(Action action) {
     }
 }
 
-/// libzip asks for a few KiB at a time, so the bytes are read from the spool in larger pieces.
+/// libzip asks for a few KiB at a time, so the bytes are read from the spool in larger pieces. The piece is
+/// no larger than the entry: a package holds many small ones, and freeing a large buffer for each would have
+/// the allocator sort its free lists again every time.
 class SpooledBytes final : public InputStream {
 public:
     SpooledBytes(const fs::File& spool, std::uint64_t begin, std::uint64_t end)
-        : spool_(spool), next_(begin), end_(end) {}
+        : spool_(spool), next_(begin), end_(end),
+          storage_(std::min<std::uint64_t>(std::tuple_size_v<fs::Chunk>, end - begin)) {}
 
     std::size_t read(std::span<char> buffer) override {
         if (window_.empty() && next_ < end_) {
@@ -50,7 +53,7 @@ private:
     std::uint64_t next_;
     std::uint64_t end_;
     std::string_view window_;
-    fs::Chunk storage_;
+    std::vector<char> storage_;
 };
 
 /// The stored bytes of everything written since the package was opened, one entry after another.
