@@ -1,11 +1,11 @@
 #include "common/ModelRefOPCPackage.hpp"
+#include "common/RealFolders.hpp"
 #include "foundation/File.hpp"
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
 #include <algorithm>
 #include <climits>
-#include <unordered_set>
 
 namespace {
 
@@ -37,36 +37,6 @@ void removingOnFailure(const fs::basic_path& file, Action action) {
         throw;
     }
 }
-
-/// Between the folder that a relationship is extracted into and each of its files, a link in place of a
-/// folder would put the file outside; it is replaced by a real folder. Each folder is looked at once.
-class RealFolders {
-public:
-    explicit RealFolders(const fl::ustring& root) : below_(fs::basic_path(root).text() + u'/') {}
-
-    void prepare(const fs::basic_path& target) {
-        std::vector<fs::basic_path> unknown;
-        for (fs::basic_path folder = target.parent_path();
-             folder.text().starts_with(below_) && !known_.contains(folder.text());
-             folder = folder.parent_path()) {
-            unknown.push_back(folder);
-        }
-        for (auto folder = unknown.rbegin(); folder != unknown.rend(); ++folder) {
-            const auto type = fs::symlink_status(*folder).type;
-            if (type == fs::file_status::Type::symlink) {
-                fs::remove(*folder); // the target's preparation makes the folders that are missing now
-            }
-            if (type != fs::file_status::Type::directory) {
-                return;
-            }
-            known_.insert(folder->text());
-        }
-    }
-
-private:
-    fl::ustring below_;
-    std::unordered_set<fl::ustring> known_;
-};
 
 /// What the names of a package make impossible on disk, whatever the folder holds already.
 std::optional<std::string> whyNoFilesCanHave(const std::vector<fl::ustring>& files) {
@@ -224,7 +194,7 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder,
         RealFolders realFolders(folder);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const Path target(targets[i]);
-            realFolders.prepare(target);
+            realFolders.makeReal(target.parent_path());
             checkAndExtractPart(name, year, parts[i], target, false);
         }
     });

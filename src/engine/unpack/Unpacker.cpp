@@ -1,6 +1,7 @@
 #include "engine/unpack/Unpacker.hpp"
 
 #include "common/PackageFile.hpp"
+#include "common/RealFolders.hpp"
 #include "engine/HostServices.hpp"
 #include "engine/PackageCheck.hpp"
 #include "engine/Reader.hpp"
@@ -20,29 +21,17 @@ namespace {
 
 /// A link in place of the build folder, or of a folder between it and the cache or code-generation folder
 /// that holds it, would take the mark elsewhere, while the restore replaces that link and writes into a
-/// real folder that no mark covers. Each such link goes, never what it leads to; marking makes the folders.
-/// The cache and code-generation folders are the host's settings, and stay as they are.
+/// real folder that no mark covers.
 void replaceLinksOnTheWayTo(const fs::basic_path& folder, const ZVCacheInfoRoot& record) {
-    fl::ustring below; // the deepest of the two that holds the folder
-    for (const fl::ustring& root : {record->getCacheFolder(), record->getCodeGenFolder()}) {
-        const fl::ustring candidate = fs::basic_path(root).text() + u'/';
-        if (!root.empty() && folder.text().starts_with(candidate) && candidate.size() > below.size()) {
-            below = candidate;
+    fs::basic_path holder; // the deepest of the two that holds the folder
+    for (const fs::basic_path root : {record->getCacheFolder(), record->getCodeGenFolder()}) {
+        if (!root.empty() && folder.text().starts_with(root.text() + u'/') &&
+            root.text().size() > holder.text().size()) {
+            holder = root;
         }
     }
-    std::vector<fs::basic_path> onTheWay;
-    for (fs::basic_path step = folder; !below.empty() && step.text().starts_with(below);
-         step = step.parent_path()) {
-        onTheWay.push_back(step);
-    }
-    for (auto step = onTheWay.rbegin(); step != onTheWay.rend(); ++step) {
-        const auto type = fs::symlink_status(*step).type;
-        if (type == fs::file_status::Type::symlink) {
-            fs::remove(*step);
-        }
-        if (type != fs::file_status::Type::directory) {
-            return;
-        }
+    if (!holder.empty()) {
+        mdlref::RealFolders(holder).makeReal(folder);
     }
 }
 
