@@ -132,6 +132,25 @@ protected:
         return newer;
     }
 
+    /// Holds the action before each of its moments in turn, there puts `other` in place of the package in the
+    /// one step of a repack that others can see, as the killed packs show, and lets the action finish.
+    void replacingThePackageAtEachMomentOf(const std::function<void()>& action, const Files& before,
+                                           const std::string& other,
+                                           const std::function<void(int moment)>& check) const {
+        for (int moment = 0; !HasFailure(); ++moment) {
+            beginWith(before);
+            HeldProcess held(moment, action);
+            if (!held.isHeld()) {
+                EXPECT_GT(moment, 20);
+                return;
+            }
+            writeFile(root / "other", other);
+            fs::rename(root / "other", file);
+            ASSERT_TRUE(held.runsToSuccess()) << moment;
+            check(moment);
+        }
+    }
+
     Files restoredFromPackage() const {
         fs::remove_all(root / "check");
         writeFile(root / "check/m.zvxc", readFile(file));
@@ -188,21 +207,13 @@ TEST_P(Faults, AKilledUnpackIsCompletedByTheNextOne) {
 TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsNotStampedAsTheOther) {
     const Files before = folderWith({{"m.zvxc", newPackage}});
     const std::string newest = packageOf(simTarget(3));
-    for (int moment = 0;; ++moment) {
-        beginWith(before);
-        HeldProcess reader(moment, [&] { unpackSim(folder); });
-        if (!reader.isHeld()) {
-            EXPECT_GT(moment, 20);
-            break;
-        }
-        // The one step of a repack that others can see, as the killed packs above have shown.
-        writeFile(root / "newest", newest);
-        fs::rename(root / "newest", file);
-        ASSERT_TRUE(reader.runsToSuccess()) << moment;
-        ASSERT_THAT(readBuild(folder), testing::AnyOf(simTarget(2), simTarget(3))) << moment;
-        unpackSim(folder);
-        ASSERT_EQ(readBuild(folder), simTarget(3)) << moment;
-    }
+    replacingThePackageAtEachMomentOf(
+        [&] { unpackSim(folder); }, before, newest,
+        [&](int moment) {
+            ASSERT_THAT(readBuild(folder), testing::AnyOf(simTarget(2), simTarget(3))) << moment;
+            unpackSim(folder);
+            ASSERT_EQ(readBuild(folder), simTarget(3)) << moment;
+        });
 }
 
 TEST_P(Faults, AFileEditedWhileItIsPackedGivesAPackageThatRestoresWhatWasRead) {
@@ -281,20 +292,14 @@ TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
 TEST_P(Faults, APackIsStampedWithThePackageThatItWroteWhateverReplacesIt) {
     const Files before = folderWith(simTarget(2));
     const std::string foreign = packageOf(simTarget(3));
-    for (int moment = 0;; ++moment) {
-        beginWith(before);
-        HeldProcess writer(moment, [&] { packSim(folder); });
-        if (!writer.isHeld()) {
-            EXPECT_GT(moment, 20);
-            break;
-        }
-        writeFile(root / "foreign", foreign);
-        fs::rename(root / "foreign", file);
-        ASSERT_TRUE(writer.runsToSuccess()) << moment;
-        const Files packaged = readFile(file) == foreign ? simTarget(3) : simTarget(2);
-        unpackSim(folder);
-        ASSERT_TRUE(readBuild(folder) == packaged) << "stamped as another writer's package at " << moment;
-    }
+    replacingThePackageAtEachMomentOf([&] { packSim(folder); }, before, foreign,
+                                      [&](int moment) {
+                                          const Files packaged =
+                                              readFile(file) == foreign ? simTarget(3) : simTarget(2);
+                                          unpackSim(folder);
+                                          ASSERT_TRUE(readBuild(folder) == packaged)
+                                              << "stamped as another writer's package at " << moment;
+                                      });
 }
 
 class Damage : public Faults {
