@@ -27,6 +27,12 @@ std::size_t lengthOfLocalPrefix(const fs::basic_path& searchRoot, const fs::basi
     return length;
 }
 
+/// The folders of build tools, which no kind collects from.
+const std::set<fl::ustring>& foldersOfTools() {
+    static const std::set<fl::ustring> names{u"kpl", u"qcggen_kpl"};
+    return names;
+}
+
 std::vector<std::optional<fl::ustring>> segmentsOf(const fs::basic_path& folder) {
     std::vector<std::optional<fl::ustring>> segments;
     for (const fl::ustring_view segment : fl::split(folder.text(), u'/')) {
@@ -151,7 +157,7 @@ void Relationship::addFileToList(const Path& file, const Path& relativeFolder, c
 }
 
 bool Relationship::entersFolderNamed(const fl::ustring& name) const {
-    return name != u"kpl" && name != u"qcggen_kpl" && !excludedFolders.contains(name);
+    return !foldersOfTools().contains(name) && !excludedFolders.contains(name);
 }
 
 bool Relationship::isSearched(const Path& folder) const {
@@ -200,7 +206,7 @@ CollectedNames Relationship::namesOfSearch(const Path& relativeFolder, bool recu
     if (keepSubFolders) {
         names.leading_ = segmentsOf(relativeFolder);
         names.anyDepth_ = recursive;
-        names.unenteredFolders_ = {u"kpl", u"qcggen_kpl"};
+        names.unenteredFolders_ = foldersOfTools();
         names.unenteredFolders_.insert(excludedFolders.begin(), excludedFolders.end());
     }
     return names;
