@@ -122,15 +122,17 @@ bool ModelRefOPCPackage::hasRelationship(const zvsvString& name, const zvsvStrin
 
 void ModelRefOPCPackage::checkRelationshipIsComplete(const zvsvString& name, const zvsvString& year) const {
     std::set<PartName> targets;
-    package_->forEachRelationshipOfType(
-        getRelationshipType(name, year, getPurpose()), [&](const opc::model::Relationship& relationship) {
-            const PartName target(relationship.getTargetURI());
-            // The package's own name, which shares its text.
-            targets.insert(package_->hasPart(target) ? getPart(target).getName() : target);
-        });
+    package_->forEachRelationshipOfType(getRelationshipType(name, year, getPurpose()),
+                                        [&](const opc::model::Relationship& relationship) {
+                                            targets.insert(getOwnName(PartName(relationship.getTargetURI())));
+                                        });
     for (const Part& part : package_->getPartsByContentType(getContentType(name, {}, getPurpose()) + u'+')) {
         require(targets.contains(part.getName()));
     }
+}
+
+opc::model::PartName ModelRefOPCPackage::getOwnName(const PartName& name) const {
+    return package_->hasPart(name) ? getPart(name).getName() : name;
 }
 
 void ModelRefOPCPackage::reportingDamage(const std::function<void()>& action) const {

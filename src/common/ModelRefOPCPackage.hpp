@@ -135,6 +135,10 @@ private:
     Path mapPart(const Part& part, const zvsvString& folder, const zvsvString& name,
                  const PartMapper& map) const;
 
+    /// The package's own copy of the name, which shares its text with the package's tables, or the name
+    /// itself for a part that the package lacks.
+    PartName getOwnName(const PartName& name) const;
+
     /// Gives the signature of the bytes written.
     zvsvString writePartToFile(const Part& part, const zvsvString& file, bool notify) const;
 

@@ -24,10 +24,8 @@ void ModelRefOPCPackage::cachePartChecksums() const {
         require(!relationships.empty());
         opc::readXmlChildren(*getTargetPart(relationships.at(0)).getInputStream(), [&](const xml::Tag& tag) {
             if (tag.name == u"signature") {
-                const PartName name(fl::ustring(tag.find(u"part").value_or(u"")));
-                // The package's own name, which shares its text with the package's tables.
                 checksums.insert_or_assign(checksums.end(),
-                                           package_->hasPart(name) ? getPart(name).getName() : name,
+                                           getOwnName(PartName(fl::ustring(tag.find(u"part").value_or(u"")))),
                                            fl::i18n::to_string(tag.find(u"md5").value_or(u"")));
             }
         });
