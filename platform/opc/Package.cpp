@@ -180,10 +180,7 @@ const ContentType& Package::shared(fl::ustring_view text) {
 }
 
 const ContentType& Package::shared(const ContentType& contentType) {
-    const auto found = contentTypes_.find(contentType.toString());
-    return found != contentTypes_.end()
-               ? found->second
-               : contentTypes_.emplace(contentType.toString(), contentType).first->second;
+    return shared(contentType.toString());
 }
 
 void Package::requireWritable() const {
