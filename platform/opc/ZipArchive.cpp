@@ -5,7 +5,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
+#include <optional>
 
 namespace opc::zippackage {
 namespace {
@@ -32,27 +35,6 @@ std::uint64_t seekTarget(std::uint64_t position, std::uint64_t size, void* argum
     }
     return target;
 }
-
-class StoredBytes final : public InputStream {
-public:
-    StoredBytes(zip* archive, zip_uint64_t index)
-        : file_(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED), zip_fclose) {
-        if (!file_) {
-            fail(zip_get_error(archive));
-        }
-    }
-
-    std::size_t read(std::span<char> buffer) override {
-        const zip_int64_t count = zip_fread(file_.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            fail(zip_file_get_error(file_.get()));
-        }
-        return count;
-    }
-
-private:
-    std::unique_ptr<zip_file, int (*)(zip_file*)> file_;
-};
 
 /// Something that libzip calls back into. An exception cannot cross libzip, so it waits in `failure`.
 class Source {
@@ -89,62 +71,11 @@ private:
     std::exception_ptr& failure_;
 };
 
-/// The archive that is read. libzip reads in small pieces and seeks before each, so it is served from a
-/// window onto the file.
-class InputSource final : public Source {
-public:
-    InputSource(fl::filesystem::File file, std::exception_ptr& failure)
-        : Source(failure), file_(std::move(file)), size_(file_.size()) {
-        // libzip would take it for an archive without entries.
-        if (size_ == 0) {
-            throw Exception("the file is empty");
-        }
-    }
-
-    const fl::filesystem::File& file() const { return file_; }
-
-private:
-    zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) override {
-        switch (command) {
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
-        case ZIP_SOURCE_STAT:
-            static_cast<zip_stat_t*>(data)->valid = ZIP_STAT_SIZE;
-            static_cast<zip_stat_t*>(data)->size = size_;
-            return sizeof(zip_stat_t);
-        case ZIP_SOURCE_READ:
-            return static_cast<zip_int64_t>(read({static_cast<char*>(data), length}));
-        case ZIP_SOURCE_SEEK:
-            position_ = seekTarget(position_, size_, data, length);
-            return 0;
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(position_);
-        default:
-            return 0;
-        }
-    }
-
-    std::size_t read(std::span<char> buffer) {
-        if (position_ < windowOffset_ || position_ >= windowOffset_ + window_.size()) {
-            window_ = {storage_.data(), file_.readAt(position_, storage_)};
-            windowOffset_ = position_;
-        }
-        const std::size_t count = window_.copy(buffer.data(), buffer.size(), position_ - windowOffset_);
-        position_ += count;
-        return count;
-    }
-
-    fl::filesystem::File file_;
-    std::uint64_t size_;
-    std::uint64_t position_ = 0;
-    std::uint64_t windowOffset_ = 0;
-    std::string_view window_;
-    fl::filesystem::Chunk storage_;
-};
-
 class EntrySource final : public Source {
 public:
-    EntrySource(const ZipEntry& entry, std::exception_ptr& failure) : Source(failure), entry_(entry) {}
+    EntrySource(const ZipEntry& entry, std::size_t index, const ZipArchive::Opener& openStored,
+                std::exception_ptr& failure)
+        : Source(failure), entry_(entry), index_(index), openStored_(openStored) {}
 
 private:
     zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) override {
@@ -155,7 +86,7 @@ private:
             describe(*static_cast<zip_stat_t*>(data));
             return sizeof(zip_stat_t);
         case ZIP_SOURCE_OPEN:
-            stored_ = entry_.openStored();
+            stored_ = openStored_(index_);
             return 0;
         case ZIP_SOURCE_READ:
             return static_cast<zip_int64_t>(stored_->read({static_cast<char*>(data), length}));
@@ -177,6 +108,8 @@ private:
     }
 
     const ZipEntry& entry_;
+    std::size_t index_;
+    const ZipArchive::Opener& openStored_;
     std::unique_ptr<InputStream> stored_;
 };
 
@@ -260,55 +193,324 @@ void addEntry(zip* archive, const ZipEntry& entry, zip_source_t* source) {
 
 } // namespace
 
-struct ZipArchive::State {
-    explicit State(fl::filesystem::File file) : input(std::move(file), failure) {}
+namespace {
 
-    std::exception_ptr failure; // not looked at: libzip reports a failed read in its own words
-    InputSource input;
-    ArchivePointer archive = openArchive(input, ZIP_RDONLY);
+/// Little-endian fields of a structure that has been read whole.
+class Fields {
+public:
+    explicit Fields(std::string_view bytes) : bytes_(bytes) {}
+
+    template <class Number>
+    Number next() {
+        Number value = 0;
+        for (std::size_t i = 0; i < sizeof(Number); ++i) {
+            value = static_cast<Number>(
+                value | static_cast<Number>(static_cast<unsigned char>(bytes_.at(next_ + i))) << (8 * i));
+        }
+        next_ += sizeof(Number);
+        return value;
+    }
+
+    std::string_view take(std::size_t count) {
+        const std::string_view taken = bytes_.substr(next_, count);
+        next_ += taken.size();
+        return taken;
+    }
+
+    void skip(std::size_t count) { next_ += count; }
+    std::size_t left() const { return bytes_.size() - std::min(next_, bytes_.size()); }
+
+private:
+    std::string_view bytes_;
+    std::size_t next_ = 0;
 };
 
-ZipArchive::ZipArchive(fl::filesystem::File file) : state_(std::make_unique<State>(std::move(file))) {}
-
-ZipArchive::~ZipArchive() = default;
-
-const fl::filesystem::File& ZipArchive::file() const {
-    return state_->input.file();
+[[noreturn]] void unusable(const std::string& why) {
+    throw Exception("its ZIP structure is unusable (" + why + ")");
 }
 
-std::vector<ZipEntry> ZipArchive::entries() const {
-    zip* archive = state_->archive.get();
-    std::vector<ZipEntry> entries;
-    for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
-        zip_stat_t stat;
-        if (zip_stat_index(archive, index, 0, &stat) < 0) {
-            fail(zip_get_error(archive));
+constexpr std::uint32_t localHeaderSignature = 0x04034b50;
+constexpr std::uint32_t directoryHeaderSignature = 0x02014b50;
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t end64Signature = 0x06064b50;
+constexpr std::uint32_t end64LocatorSignature = 0x07064b50;
+constexpr std::size_t localHeaderSize = 30;
+constexpr std::size_t directoryHeaderSize = 46;
+constexpr std::size_t endSize = 22;
+constexpr std::size_t end64LocatorSize = 20;
+constexpr std::size_t end64Size = 56;
+constexpr std::uint16_t zip64ExtraField = 0x0001;
+constexpr std::uint16_t methodStored = 0;
+constexpr std::uint16_t methodDeflated = 8;
+constexpr std::uint16_t flagEncrypted = 1;
+
+std::string readExactly(const fl::filesystem::File& file, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    if (offset > file.size() || file.readAt(offset, bytes) != count) {
+        unusable("it ends early");
+    }
+    return bytes;
+}
+
+/// The central directory, read front to back through a window.
+class DirectoryReader {
+public:
+    DirectoryReader(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t size)
+        : file_(file), next_(begin), end_(begin + size) {}
+
+    /// The next `count` bytes, valid until the next call.
+    std::string_view take(std::size_t count) {
+        if (count > end_ - next_) {
+            unusable("the central directory ends early");
         }
-        const std::string name = stat.name;
-        if (stat.encryption_method != ZIP_EM_NONE) {
-            throw Exception("the entry '" + name + "' is encrypted");
+        if (count > window_.size()) {
+            // The rest of the window moves to the front; it is smaller than any field that follows.
+            std::copy(window_.begin(), window_.end(), storage_.begin());
+            const std::size_t kept = window_.size();
+            const std::size_t wanted = std::min<std::uint64_t>(storage_.size() - kept, end_ - next_ - kept);
+            if (file_.readAt(next_ + kept, {storage_.data() + kept, wanted}) != wanted) {
+                unusable("it ends early");
+            }
+            window_ = {storage_.data(), kept + wanted};
         }
-        if (stat.comp_method != ZIP_CM_DEFLATE && stat.comp_method != ZIP_CM_STORE) {
-            throw Exception("the entry '" + name + "' is neither stored nor deflated");
+        const std::string_view taken = window_.substr(0, count);
+        window_.remove_prefix(count);
+        next_ += count;
+        return taken;
+    }
+
+    bool atEnd() const { return next_ == end_; }
+
+private:
+    const fl::filesystem::File& file_;
+    std::uint64_t next_;
+    std::uint64_t end_;
+    std::string_view window_;
+    // Room for the largest header: its name, extra field and comment are each shorter than 64 KiB.
+    std::array<char, 4 * 64 * 1024> storage_;
+};
+
+/// What the ZIP64 extra field holds for the fields that are too small for their value.
+void readZip64Values(std::string_view extra, std::initializer_list<std::uint64_t*> saturated) {
+    Fields fields(extra);
+    while (fields.left() >= 4) {
+        const auto id = fields.next<std::uint16_t>();
+        const auto size = fields.next<std::uint16_t>();
+        if (size > fields.left()) {
+            unusable("an extra field ends early");
         }
-        if (!name.ends_with('/')) {
-            const ContentInfo content{stat.comp_method == ZIP_CM_DEFLATE, stat.crc, stat.size,
-                                      stat.comp_size};
-            entries.push_back({name, content, stat.mtime,
-                               [archive, index] { return std::make_unique<StoredBytes>(archive, index); }});
+        if (id != zip64ExtraField) {
+            fields.skip(size);
+            continue;
+        }
+        Fields values(fields.take(size));
+        for (std::uint64_t* value : saturated) {
+            if (*value == 0xffffffff) {
+                if (values.left() < 8) {
+                    unusable("a ZIP64 field is missing");
+                }
+                *value = values.next<std::uint64_t>();
+            }
+        }
+        return;
+    }
+    for (const std::uint64_t* value : saturated) {
+        if (*value == 0xffffffff) {
+            unusable("a ZIP64 field is missing");
         }
     }
-    return entries;
 }
 
-void ZipArchive::write(const std::deque<ZipEntry>& entries, fl::filesystem::File& output) {
+/// The local times of MS-DOS dates and times, as ZIP keeps them. Entries of one package nearly all share
+/// one, and a conversion asks the time zone, so the last one is kept.
+class DosTimes {
+public:
+    std::time_t of(std::uint16_t date, std::uint16_t time) {
+        const std::uint32_t both = (std::uint32_t{date} << 16) | time;
+        if (!last_ || both != last_->first) {
+            std::tm parts{};
+            parts.tm_year = ((date >> 9) & 127) + 80;
+            parts.tm_mon = ((date >> 5) & 15) - 1;
+            parts.tm_mday = date & 31;
+            parts.tm_hour = (time >> 11) & 31;
+            parts.tm_min = (time >> 5) & 63;
+            parts.tm_sec = (time << 1) & 62;
+            parts.tm_isdst = -1;
+            last_.emplace(both, std::mktime(&parts));
+        }
+        return last_->second;
+    }
+
+private:
+    std::optional<std::pair<std::uint32_t, std::time_t>> last_;
+};
+
+} // namespace
+
+FileRange::FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end)
+    : file_(file), next_(begin), end_(end),
+      storage_(std::min<std::uint64_t>(std::tuple_size_v<fl::filesystem::Chunk>, end - begin)) {}
+
+std::size_t FileRange::read(std::span<char> buffer) {
+    if (window_.empty() && next_ < end_) {
+        const std::size_t wanted = std::min<std::uint64_t>(storage_.size(), end_ - next_);
+        try {
+            window_ = {storage_.data(), file_.readAt(next_, {storage_.data(), wanted})};
+        } catch (const fl::filesystem::filesystem_error& failure) {
+            throw Exception(failure.reason());
+        }
+        if (window_.empty()) {
+            unusable("it ends early");
+        }
+        next_ += window_.size();
+    }
+    const std::size_t count = window_.copy(buffer.data(), buffer.size());
+    window_.remove_prefix(count);
+    return count;
+}
+
+ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
+    const std::uint64_t size = file_.size();
+    if (size == 0) {
+        throw Exception("the file is empty");
+    }
+    // The end record is followed by a comment of at most 64 KiB, and preceded by the ZIP64 locator.
+    const std::uint64_t tailBegin = size - std::min<std::uint64_t>(size, end64LocatorSize + endSize + 0xffff);
+    const std::string tail = readExactly(file_, tailBegin, size - tailBegin);
+    std::size_t end = std::string::npos;
+    for (std::size_t at = tail.size() >= endSize ? tail.size() - endSize + 1 : 0; at-- > 0;) {
+        Fields candidate(std::string_view(tail).substr(at, endSize));
+        if (candidate.next<std::uint32_t>() == endSignature) {
+            candidate.skip(16);
+            if (candidate.next<std::uint16_t>() <= tail.size() - at - endSize) {
+                end = at;
+                break;
+            }
+        }
+    }
+    if (end == std::string::npos) {
+        unusable("it has no end record");
+    }
+
+    Fields record(std::string_view(tail).substr(end + 4, endSize - 4));
+    const auto disk = record.next<std::uint16_t>();
+    const auto directoryDisk = record.next<std::uint16_t>();
+    const auto entriesOnDisk = record.next<std::uint16_t>();
+    entryCount_ = record.next<std::uint16_t>();
+    directorySize_ = record.next<std::uint32_t>();
+    directoryBegin_ = record.next<std::uint32_t>();
+    std::uint64_t directoryLimit = tailBegin + end;
+    if (disk != 0 || directoryDisk != 0 || entriesOnDisk != entryCount_) {
+        unusable("it is split over several files");
+    }
+
+    if (end >= end64LocatorSize &&
+        Fields(std::string_view(tail).substr(end - end64LocatorSize)).next<std::uint32_t>() ==
+            end64LocatorSignature) {
+        Fields locator(std::string_view(tail).substr(end - end64LocatorSize + 4, end64LocatorSize - 4));
+        locator.skip(4);
+        const auto recordBegin = locator.next<std::uint64_t>();
+        const std::uint64_t locatorBegin = tailBegin + end - end64LocatorSize;
+        if (recordBegin > locatorBegin || locatorBegin - recordBegin < end64Size) {
+            unusable("its ZIP64 end record lies outside it");
+        }
+        const std::string bytes = readExactly(file_, recordBegin, end64Size);
+        Fields zip64(bytes);
+        if (zip64.next<std::uint32_t>() != end64Signature) {
+            unusable("its ZIP64 end record is missing");
+        }
+        zip64.skip(12);
+        if (zip64.next<std::uint32_t>() != 0 || zip64.next<std::uint32_t>() != 0) {
+            unusable("it is split over several files");
+        }
+        const auto entries64OnDisk = zip64.next<std::uint64_t>();
+        entryCount_ = zip64.next<std::uint64_t>();
+        directorySize_ = zip64.next<std::uint64_t>();
+        directoryBegin_ = zip64.next<std::uint64_t>();
+        directoryLimit = recordBegin;
+        if (entries64OnDisk != entryCount_) {
+            unusable("it is split over several files");
+        }
+    }
+    if (directoryBegin_ > directoryLimit || directorySize_ > directoryLimit - directoryBegin_ ||
+        entryCount_ > directorySize_ / directoryHeaderSize) {
+        unusable("its central directory does not fit");
+    }
+}
+
+void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) const {
+    DirectoryReader directory(file_, directoryBegin_, directorySize_);
+    DosTimes times;
+    for (std::uint64_t index = 0; index < entryCount_; ++index) {
+        Fields header(directory.take(directoryHeaderSize));
+        if (header.next<std::uint32_t>() != directoryHeaderSignature) {
+            unusable("an entry of the central directory is damaged");
+        }
+        header.skip(4);
+        const auto flags = header.next<std::uint16_t>();
+        const auto method = header.next<std::uint16_t>();
+        const auto time = header.next<std::uint16_t>();
+        const auto date = header.next<std::uint16_t>();
+        const auto crc = header.next<std::uint32_t>();
+        std::uint64_t storedSize = header.next<std::uint32_t>();
+        std::uint64_t size = header.next<std::uint32_t>();
+        const auto nameSize = header.next<std::uint16_t>();
+        const auto extraSize = header.next<std::uint16_t>();
+        const auto commentSize = header.next<std::uint16_t>();
+        header.skip(8);
+        std::uint64_t position = header.next<std::uint32_t>();
+
+        ZipEntry entry{std::string(directory.take(nameSize)), {}, times.of(date, time), 0};
+        readZip64Values(directory.take(extraSize), {&size, &storedSize, &position});
+        directory.take(commentSize);
+        if (entry.name.find('\0') != std::string::npos) {
+            unusable("a name holds a NUL character");
+        }
+        if ((flags & flagEncrypted) != 0) {
+            throw Exception("the entry '" + entry.name + "' is encrypted");
+        }
+        if (method != methodDeflated && method != methodStored) {
+            throw Exception("the entry '" + entry.name + "' is neither stored nor deflated");
+        }
+        if (position > directoryBegin_ || storedSize > directoryBegin_ - position) {
+            unusable("the entry '" + entry.name + "' lies outside the archive");
+        }
+        if (!entry.name.ends_with('/')) {
+            entry.content = {method == methodDeflated, crc, size, storedSize};
+            entry.position = position;
+            visit(std::move(entry));
+        }
+    }
+    if (!directory.atEnd()) {
+        unusable("its central directory holds more than its entries");
+    }
+}
+
+std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std::uint64_t storedSize) const {
+    const std::string bytes = readExactly(file_, position, localHeaderSize);
+    Fields header(bytes);
+    if (header.next<std::uint32_t>() != localHeaderSignature) {
+        unusable("a local header is missing");
+    }
+    header.skip(22);
+    const auto nameSize = header.next<std::uint16_t>();
+    const std::uint64_t begin = position + localHeaderSize + nameSize + header.next<std::uint16_t>();
+    if (begin > directoryBegin_ || storedSize > directoryBegin_ - begin) {
+        unusable("an entry lies outside the archive");
+    }
+    return std::make_unique<FileRange>(file_, begin, begin + storedSize);
+}
+
+void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openStored,
+                       fl::filesystem::File& output) {
     std::exception_ptr failure;
     OutputSource outputSource(output, failure);
     std::deque<EntrySource> entrySources;
 
     ArchivePointer archive = openArchive(outputSource, ZIP_CREATE | ZIP_TRUNCATE);
-    for (const ZipEntry& entry : entries) {
-        addEntry(archive.get(), entry, entrySources.emplace_back(entry, failure).create());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ZipEntry& entry = entries[index];
+        addEntry(archive.get(), entry, entrySources.emplace_back(entry, index, openStored, failure).create());
     }
     if (zip_close(archive.get()) == 0) {
         std::ignore = archive.release();

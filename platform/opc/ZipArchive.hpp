@@ -1,5 +1,8 @@
-// The structure of a ZIP file, ZIP64 included, through libzip. Entries pass in and out as their stored
-// bytes, so libzip never compresses anything and an entry can be carried over without being inflated.
+// The structure of a ZIP file, ZIP64 included. Entries pass in and out as their stored bytes, so nothing is
+// compressed here and an entry can be carried over without being inflated.
+//
+// The central directory is read here, because a general library keeps several allocations and some hundred
+// bytes for every entry, more than the container keeps itself. libzip writes.
 #pragma once
 
 #include "foundation/File.hpp"
@@ -14,26 +17,52 @@ struct ZipEntry {
     std::string name;
     ContentInfo content;
     std::time_t modified = 0;
-    std::function<std::unique_ptr<InputStream>()> openStored;
+    /// In an archive that is read, the offset of the entry's local header.
+    std::uint64_t position = 0;
+};
+
+/// Reads `[begin, end)` of a file, through a window no larger than the range: a package holds many small
+/// entries, and freeing a large buffer for each would have the allocator sort its free lists every time.
+class FileRange final : public InputStream {
+public:
+    FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end);
+
+    std::size_t read(std::span<char> buffer) override;
+
+private:
+    const fl::filesystem::File& file_;
+    std::uint64_t next_;
+    std::uint64_t end_;
+    std::string_view window_;
+    std::vector<char> storage_;
 };
 
 class ZipArchive {
 public:
-    /// Keeps reading this very file, also after another has taken its name.
+    /// Reads the central directory. Keeps reading this very file, also after another has taken its name.
     explicit ZipArchive(fl::filesystem::File file);
-    ~ZipArchive();
 
-    /// Without the entries that only stand for folders. They can be opened while this object lives.
-    std::vector<ZipEntry> entries() const;
+    /// Without the entries that only stand for folders, in the order of the central directory.
+    void forEachEntry(const std::function<void(ZipEntry&&)>& visit) const;
 
-    const fl::filesystem::File& file() const;
+    /// The stored bytes of an entry that `forEachEntry` gave, from its position and stored size, while this
+    /// object lives.
+    std::unique_ptr<InputStream> openStored(std::uint64_t position, std::uint64_t storedSize) const;
+
+    const fl::filesystem::File& file() const { return file_; }
+
+    /// The stored bytes of `entries[index]`.
+    using Opener = std::function<std::unique_ptr<InputStream>(std::size_t index)>;
 
     /// A deque, whose pieces fit into the room that smaller structures have left.
-    static void write(const std::deque<ZipEntry>& entries, fl::filesystem::File& output);
+    static void write(const std::deque<ZipEntry>& entries, const Opener& openStored,
+                      fl::filesystem::File& output);
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    fl::filesystem::File file_;
+    std::uint64_t directoryBegin_ = 0;
+    std::uint64_t directorySize_ = 0;
+    std::uint64_t entryCount_ = 0;
 };
 
 } // namespace opc::zippackage

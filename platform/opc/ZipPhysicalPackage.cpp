@@ -26,36 +26,6 @@ auto translatingFailures(Action action) {
     }
 }
 
-/// libzip asks for a few KiB at a time, so the bytes are read from the spool in larger pieces. The piece is
-/// no larger than the entry: a package holds many small ones, and freeing a large buffer for each would have
-/// the allocator sort its free lists again every time.
-class SpooledBytes final : public InputStream {
-public:
-    SpooledBytes(const fs::File& spool, std::uint64_t begin, std::uint64_t end)
-        : spool_(spool), next_(begin), end_(end),
-          storage_(std::min<std::uint64_t>(std::tuple_size_v<fs::Chunk>, end - begin)) {}
-
-    std::size_t read(std::span<char> buffer) override {
-        if (window_.empty() && next_ < end_) {
-            const std::size_t wanted = std::min<std::uint64_t>(storage_.size(), end_ - next_);
-            window_ = {storage_.data(), translatingFailures([&] {
-                           return spool_.readAt(next_, {storage_.data(), wanted});
-                       })};
-            next_ += window_.size();
-        }
-        const std::size_t count = window_.copy(buffer.data(), buffer.size());
-        window_.remove_prefix(count);
-        return count;
-    }
-
-private:
-    const fs::File& spool_;
-    std::uint64_t next_;
-    std::uint64_t end_;
-    std::string_view window_;
-    std::vector<char> storage_;
-};
-
 /// The stored bytes of everything written since the package was opened, one entry after another.
 struct Spool {
     explicit Spool(const fs::basic_path& package) : file(fs::File::createScratch(package)) {}
@@ -69,6 +39,16 @@ struct Spool {
     std::uint64_t size = 0;
     Deflater deflater{[this](std::string_view bytes) { append(bytes); }};
     bool inUse = false;
+};
+
+/// An entry of the table, kept small: a package may have a hundred thousand.
+struct Entry {
+    ContentInfo content;
+    bool isSpooled = false;
+    std::time_t modified = 0;
+    std::uint64_t position = 0; // in the spool, or the archive's own
+    // Only a name that is not UTF-8 differs from its item's, and is kept.
+    std::unique_ptr<const std::string> otherName;
 };
 
 } // namespace
@@ -95,19 +75,18 @@ struct ZipPhysicalPackage::Storage {
     }
 
     void load() {
-        for (ZipEntry& entry : original.emplace(fs::File::open(path)).entries()) {
+        original.emplace(fs::File::open(path)).forEachEntry([&](ZipEntry&& read) {
             // Appended, so that the name that the package keeps has no room to grow.
-            PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(entry.name)));
-            const auto [place, isNew] = entries.try_emplace(std::move(item), std::move(entry));
+            PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(read.name)));
+            const auto [place, isNew] = entries.try_emplace(
+                std::move(item), Entry{read.content, false, read.modified, read.position, nullptr});
             if (!isNew) {
-                throw Exception("the entry '" + entry.name + "' occurs twice");
+                throw Exception("the entry '" + read.name + "' occurs twice");
             }
-            // Only a name that is not UTF-8 differs from its item's.
-            if (nameOfItem(place->first) == place->second.name) {
-                place->second.name.clear();
-                place->second.name.shrink_to_fit();
+            if (nameOfItem(place->first) != read.name) {
+                place->second.otherName = std::make_unique<const std::string>(std::move(read.name));
             }
-        }
+        });
     }
 
     void requireWritable() const {
@@ -121,31 +100,46 @@ struct ZipPhysicalPackage::Storage {
 
     /// What a commit writes. In a package of many small parts, the names in the table would take much of
     /// the room that the archive's own structures need.
-    std::deque<ZipEntry> takeEntries() {
+    struct Taken {
+        std::deque<ZipEntry> entries;
+        std::vector<bool> isSpooled;
+    };
+
+    Taken takeEntries() {
         requireWritable();
         isCommitted = true;
-        std::deque<ZipEntry> taken;
+        Taken taken;
         while (!entries.empty()) {
             auto node = entries.extract(entries.begin());
-            node.mapped().name = nameOf(node.key(), node.mapped());
-            taken.push_back(std::move(node.mapped()));
+            const Entry& entry = node.mapped();
+            taken.entries.push_back(
+                {nameOf(node.key(), entry), entry.content, entry.modified, entry.position});
+            taken.isSpooled.push_back(entry.isSpooled);
         }
         return taken;
+    }
+
+    std::unique_ptr<InputStream> openStored(bool isSpooled, std::uint64_t position,
+                                            std::uint64_t storedSize) const {
+        if (isSpooled) {
+            return std::make_unique<FileRange>(spool->file, position, position + storedSize);
+        }
+        return original->openStored(position, storedSize);
     }
 
     static std::string nameOfItem(const PartName& item) {
         return fl::i18n::to_string(fl::ustring_view(item.toString()).substr(1));
     }
 
-    static std::string nameOf(const PartName& item, const ZipEntry& entry) {
-        return entry.name.empty() ? nameOfItem(item) : entry.name;
+    static std::string nameOf(const PartName& item, const Entry& entry) {
+        return entry.otherName ? *entry.otherName : nameOfItem(item);
     }
 
     fs::basic_path path;
     std::optional<ZipArchive> original;
     std::optional<Spool> spool;
     // An entry whose name is its item's, as every one written since `open` is, leaves it empty here.
-    std::map<PartName, ZipEntry> entries;
+    std::map<PartName, Entry> entries;
     bool isCommitted = false;
     std::unique_ptr<fs::AtomicFile> committed;
 };
@@ -171,10 +165,7 @@ public:
 
     void close() override {
         const ContentInfo content = deflater().finish();
-        const auto openStored = [&file = spool_.file, begin = begin_, end = spool_.size] {
-            return std::make_unique<SpooledBytes>(file, begin, end);
-        };
-        entries_.insert_or_assign(item_, ZipEntry{{}, content, std::time(nullptr), openStored});
+        entries_.insert_or_assign(item_, Entry{content, true, std::time(nullptr), begin_, nullptr});
         isOpen_ = spool_.inUse = false;
     }
 
@@ -186,7 +177,7 @@ private:
         return spool_.deflater;
     }
 
-    std::map<PartName, ZipEntry>& entries_;
+    std::map<PartName, Entry>& entries_;
     Spool& spool_;
     PartName item_;
     std::uint64_t begin_;
@@ -229,8 +220,9 @@ std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) cons
     if (found == storage().entries.end()) {
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
-    const ZipEntry& entry = found->second;
-    return openContent(entry.openStored(), entry.content, Storage::nameOf(found->first, entry));
+    const Entry& entry = found->second;
+    return openContent(storage().openStored(entry.isSpooled, entry.position, entry.content.storedSize),
+                       entry.content, Storage::nameOf(found->first, entry));
 }
 
 std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,
@@ -245,10 +237,14 @@ void ZipPhysicalPackage::remove(const PartName& item) {
 }
 
 void ZipPhysicalPackage::commit() {
-    const std::deque<ZipEntry> entries = storage().takeEntries();
+    const Storage::Taken taken = storage().takeEntries();
+    const auto openStored = [&](std::size_t index) {
+        const ZipEntry& entry = taken.entries[index];
+        return storage().openStored(taken.isSpooled[index], entry.position, entry.content.storedSize);
+    };
     translatingFailures([&] {
         auto next = std::make_unique<fs::AtomicFile>(storage().path);
-        ZipArchive::write(entries, next->file());
+        ZipArchive::write(taken.entries, openStored, next->file());
         next->commit(fs::AtomicFile::Durability::survivesMachine);
         storage().committed = std::move(next);
     });

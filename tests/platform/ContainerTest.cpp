@@ -19,6 +19,58 @@ std::string repeated(std::string_view piece, std::size_t size) {
     return text;
 }
 
+/// The little-endian bytes of `value`.
+template <class Number>
+std::string le(Number value) {
+    std::string bytes;
+    for (std::size_t i = 0; i < sizeof(Number); ++i) {
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    return bytes;
+}
+
+std::uint64_t fieldAt(const std::string& bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    }
+    return value;
+}
+
+/// The same archive as one too large for the classic fields would be written: every size and offset of
+/// the central directory in a ZIP64 extra field, and the directory found through the ZIP64 end record.
+std::string zip64Form(const std::string& zip) {
+    const std::size_t end = zip.rfind("PK\5\6");
+    const std::uint64_t count = fieldAt(zip, end + 10, 2);
+    const std::uint64_t begin = fieldAt(zip, end + 16, 4);
+    const std::string saturated = "\xff\xff\xff\xff";
+    std::string directory;
+    for (std::size_t at = begin, i = 0; i < count; ++i) {
+        const std::size_t name = fieldAt(zip, at + 28, 2);
+        const std::size_t extra = fieldAt(zip, at + 30, 2);
+        const std::size_t comment = fieldAt(zip, at + 32, 2);
+        const std::string field = le<std::uint16_t>(1) + le<std::uint16_t>(24) +
+                                  le(fieldAt(zip, at + 24, 4)) + le(fieldAt(zip, at + 20, 4)) +
+                                  le(fieldAt(zip, at + 42, 4));
+        std::string header = zip.substr(at, 46);
+        header.replace(20, 8, saturated + saturated);
+        header.replace(30, 2, le(static_cast<std::uint16_t>(extra + field.size())));
+        header.replace(42, 4, saturated);
+        directory +=
+            header + zip.substr(at + 46, name + extra) + field + zip.substr(at + 46 + name + extra, comment);
+        at += 46 + name + extra + comment;
+    }
+    std::string result = zip.substr(0, begin) + directory;
+    const std::uint64_t record = result.size();
+    result += "PK\6\6" + le<std::uint64_t>(44) + le<std::uint16_t>(45) + le<std::uint16_t>(45) +
+              le<std::uint32_t>(0) + le<std::uint32_t>(0) + le(count) + le(count) +
+              le<std::uint64_t>(directory.size()) + le(begin);
+    result += "PK\6\7" + le<std::uint32_t>(0) + le(record) + le<std::uint32_t>(1);
+    result +=
+        "PK\5\6" + le<std::uint32_t>(0) + "\xff\xff\xff\xff" + saturated + saturated + le<std::uint16_t>(0);
+    return result;
+}
+
 struct Opened {
     Opened(const Path& file, OpenMode mode) : zip(u(file), false) { package.open(mode); }
 
@@ -94,6 +146,7 @@ TEST_F(Container, AClosedPackageIsNeverWrittenAgain) {
 TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     const std::string sound = readFile(file);
     const std::size_t directoryEntry = sound.rfind("PK\1\2", sound.rfind("a.bin"));
+    const std::size_t end = sound.rfind("PK\5\6");
     const auto patch = [&](std::size_t offset, std::string_view bytes) {
         return [=, this] { writeFile(file, std::string(sound).replace(offset, bytes.size(), bytes)); };
     };
@@ -109,6 +162,14 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"CRC", patch(directoryEntry + 16, "crc!")},
         {"declared size", patch(directoryEntry + 24, std::string_view("\1\0\0\0", 4))},
         {"occurs twice", patch(sound.rfind("b.bin"), "A")},
+        {"NUL", patch(sound.rfind("b.bin"), std::string(1, '\0'))},
+        {"central directory is damaged", patch(directoryEntry, "PK\1\3")},
+        {"local header", patch(directoryEntry + 42, std::string_view("\1\0\0\0", 4))},
+        {"outside", patch(directoryEntry + 42, "\xff\xff\xff\x7f")},
+        {"does not fit", patch(end + 8, std::string_view("\xff\0\xff\0", 4))},
+        {"does not fit", patch(end + 16, "\xff\xff\xff\x7f")},
+        {"split", patch(end + 4, "\1")},
+        {"end record", patch(end, "PK\5\7")},
         {"[Content_Types].xml", edit([](Files& entries) { entries.erase("/[Content_Types].xml"); })},
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
@@ -119,6 +180,30 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     for (const auto& [complaint, damage] : cases) {
         writeFile(file, sound);
         damage();
+        EXPECT_THAT([&] { Opened(file, OpenMode::read).read(u"/a.bin"); },
+                    testing::ThrowsMessage<opc::Exception>(HasSubstr(complaint)));
+    }
+}
+
+TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
+    const std::string zip64 = zip64Form(readFile(file));
+    writeFile(file, zip64);
+    {
+        Opened opened(file, OpenMode::read);
+        EXPECT_EQ(opened.read(u"/a.bin"), large);
+        EXPECT_EQ(opened.read(u"/b.bin"), "second");
+        EXPECT_EQ(opened.read(u"/empty.bin"), "");
+    }
+
+    const std::size_t record = zip64.rfind("PK\6\6");
+    const std::size_t field = zip64.rfind(le<std::uint16_t>(1) + le<std::uint16_t>(24));
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"ZIP64 end record is missing", std::string(zip64).replace(record, 4, "PK\6\5")},
+        {"ZIP64 field is missing", std::string(zip64).replace(field, 2, le<std::uint16_t>(9))},
+        {"extra field ends early", std::string(zip64).replace(field + 2, 2, le<std::uint16_t>(0x7fff))},
+    };
+    for (const auto& [complaint, damaged] : cases) {
+        writeFile(file, damaged);
         EXPECT_THAT([&] { Opened(file, OpenMode::read).read(u"/a.bin"); },
                     testing::ThrowsMessage<opc::Exception>(HasSubstr(complaint)));
     }
