@@ -152,7 +152,11 @@ void remove_all(const basic_path& path) {
 std::vector<basic_path> list_directory(const basic_path& folder) {
     return apply(folder, [](const bfs::path& p) {
         std::vector<bfs::path> found(bfs::directory_iterator(p), bfs::directory_iterator{});
-        std::sort(found.begin(), found.end());
+        // All begin with the same folder, so their texts order them as their names would, and far more
+        // cheaply than a comparison element by element.
+        std::sort(found.begin(), found.end(), [](const bfs::path& left, const bfs::path& right) {
+            return left.native() < right.native();
+        });
         std::vector<basic_path> entries(found.size());
         std::transform(found.begin(), found.end(), entries.begin(), fromBoost);
         return entries;
