@@ -12,6 +12,12 @@
 #include "model/Elements.hpp"
 #include "services/Switches.hpp"
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <variant>
+
 /// Below 1, extracted files are not checked against their signatures.
 extern ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks;
 
@@ -124,6 +130,29 @@ protected:
 private:
     using PartVisitor = std::function<void(const Part& part)>;
 
+    /// A signature's text exactly as it was read or recorded, since a repack writes it back and damage may
+    /// have left any text there. There is one for every part, so the usual text, the Base64 of a digest, is
+    /// held as the digest's bytes, inside the table's node.
+    class StoredSignature {
+    public:
+        explicit StoredSignature(fl::ustring_view text);
+        fl::ustring text() const;
+
+    private:
+        static constexpr std::size_t digestSize = 64;
+        static constexpr std::size_t textSize = (digestSize + 2) / 3 * 4;
+        using Digest = std::array<std::uint8_t, digestSize>;
+        // The last byte is alone: two digits and "==", the second digit with four bits that are zero.
+        static_assert(digestSize % 3 == 1);
+
+        /// The Base64 of the digest, as signatures are written.
+        static fl::ustring textOf(const Digest& digest);
+        /// The digest whose text is exactly `text`.
+        static std::optional<Digest> digestWithText(fl::ustring_view text);
+
+        std::variant<Digest, fl::ustring> form_;
+    };
+
     /// Reports the package as changed or corrupted unless the condition holds.
     void require(bool isSound) const;
 
@@ -161,8 +190,7 @@ private:
     bool tablesChanged_ = false;
 
     // Copies of what the package holds, which is why const operations may fill them.
-    // The signatures are narrow, because they are Base64 and there is one for every part.
-    mutable std::optional<std::map<PartName, std::string>> partChecksums_;
+    mutable std::optional<std::map<PartName, StoredSignature>> partChecksums_;
     mutable zvcache::PartAttributes partAttributes_;
 };
 

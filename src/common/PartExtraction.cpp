@@ -1,4 +1,5 @@
 #include "common/ModelRefOPCPackage.hpp"
+#include "common/PackageNames.hpp"
 #include "common/RealFolders.hpp"
 #include "foundation/File.hpp"
 #include "foundation/FileStream.hpp"
@@ -179,9 +180,14 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
     // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
-    // The target of parts[i] is targets[i], and a package of many files holds each path once.
+    // The target of parts[i] is targets[i], and a package of many files holds each path once: the list
+    // that the path manager is told of at the end.
+    const std::size_t count =
+        package_->countRelationshipsOfType(getRelationshipType(name, year, getPurpose()));
     std::vector<Part> parts;
     std::vector<fl::ustring> targets;
+    parts.reserve(count);
+    targets.reserve(count);
     forEachPart(name, year, [&](const Part& part) {
         targets.push_back(mapPart(part, folder, name, map).text());
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());

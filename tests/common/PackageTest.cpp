@@ -169,6 +169,34 @@ TEST_F(ModelPackage, AnEditKeepsBothTablesInStepWithTheParts) {
     EXPECT_EQ(entries.at("/new.c"), "");
 }
 
+TEST_F(ModelPackage, ASignatureIsWrittenBackAndComparedAsTheTextThatWasStored) {
+    const auto storedSignature = [&] {
+        const std::string table = readEntries(file).at(signatures);
+        const std::size_t start = table.find("md5=\"", table.find(folder + "a.c\"")) + 5;
+        return table.substr(start, table.find('"', start) - start);
+    };
+    pack({{"a.c", "a"}});
+    const std::string canonical = storedSignature();
+    ASSERT_EQ(canonical.size(), 88U);
+    // The last digit before the padding carries four bits that are not part of the digest.
+    std::string sameDigest = canonical;
+    ++sameDigest.at(85);
+    const std::pair<const char*, std::string> cases[] = {
+        {"unused bits set", sameDigest},
+        {"no padding", canonical.substr(0, 86)},
+        {"other characters", std::string(88, '*')},
+        {"short", "not a digest"},
+    };
+    for (const auto& [text, signature] : cases) {
+        pack({{"a.c", "a"}});
+        editEntries(file, [&](Files& e) { replace(e.at(signatures), canonical, signature); });
+        pack({{"b.c", "b"}}, OpenMode::readWrite, u"r2");
+        EXPECT_EQ(storedSignature(), signature) << text;
+        EXPECT_EQ(extract(), corrupted) << text;
+        EXPECT_EQ(extract(u"zvwebview_r2_p"), "") << text;
+    }
+}
+
 TEST_F(ModelPackage, DamageIsReportedAndLeavesNoFileBehind) {
     const std::string part = folder + "a%20b.c";
     const std::pair<const char*, std::function<void(Files&)>> cases[] = {
