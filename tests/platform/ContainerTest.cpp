@@ -133,6 +133,7 @@ TEST(PartNames, IgnoreOnlyAsciiCaseAndFollowTheNameTheyContinue) {
     } cases[] = {
         {u"/folder/Sub/PART.bin", u"/FOLDER/sub/part.BIN", strong_ordering::equal},
         {u"/folder/sub/ABCDEFGHIJKLm.c", u"/folder/sub/abcdefghijklM.d", strong_ordering::less},
+        {u"/Folder/sub/part1.c", u"/folder/sub/part0.d", strong_ordering::greater},
         {u"/a", u"/a/b", strong_ordering::less},
         {u"/a-", u"/a/", strong_ordering::less},
         {u"/a/", u"/A/x", strong_ordering::less},
