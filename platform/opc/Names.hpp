@@ -26,31 +26,32 @@ private:
     std::shared_ptr<const fl::ustring> text_;
 };
 
-/// Part names are equal, and are ordered, without regard to ASCII case. Copies share their texts, because
-/// a package keeps the name of every part in several tables.
+/// Part names are equal, and are ordered, without regard to ASCII case; otherwise they are ordered by code
+/// point, so that the names that continue a name follow right after it. Copies share their text, because a
+/// package keeps the name of every part in several tables.
 class PartName {
 public:
-    explicit PartName(fl::ustring text);
-    explicit PartName(const URI& uri) : PartName(uri.toString()) {}
+    explicit PartName(fl::ustring text) : text_(std::make_shared<const fl::ustring>(std::move(text))) {}
+    explicit PartName(const URI& uri) : text_(uri.text_) {}
 
-    const fl::ustring& toString() const { return texts_->text; }
-    URI getURI() const { return URI(std::shared_ptr<const fl::ustring>(texts_, &texts_->text)); }
+    const fl::ustring& toString() const { return *text_; }
+    URI getURI() const { return URI(text_); }
 
     /// Whether the name follows the standard's grammar. Only such a name is given to a new part.
     bool isValid() const;
 
-    bool operator==(const PartName& other) const { return texts_->key == other.texts_->key; }
+    bool operator==(const PartName& other) const {
+        return text_ == other.text_ ||
+               (text_->size() == other.text_->size() && compare(*text_, *other.text_) == 0);
+    }
     std::strong_ordering operator<=>(const PartName& other) const {
-        return texts_->key <=> other.texts_->key;
+        return text_ == other.text_ ? std::strong_ordering::equal : compare(*text_, *other.text_);
     }
 
 private:
-    struct Texts {
-        fl::ustring text;
-        std::string key; // narrow, because names share long prefixes and bytes compare many times faster
-    };
+    static std::strong_ordering compare(fl::ustring_view left, fl::ustring_view right);
 
-    std::shared_ptr<const Texts> texts_;
+    std::shared_ptr<const fl::ustring> text_;
 };
 
 /// Copies share their text, because many parts have the same type.

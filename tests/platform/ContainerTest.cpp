@@ -209,5 +209,33 @@ TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
     }
 }
 
+TEST(PartNames, IgnoreOnlyAsciiCaseAndFollowTheNameTheyContinue) {
+    using std::strong_ordering;
+    const struct {
+        const char16_t* left;
+        const char16_t* right;
+        strong_ordering order;
+    } cases[] = {
+        {u"/folder/Sub/PART.bin", u"/FOLDER/sub/part.BIN", strong_ordering::equal},
+        {u"/folder/sub/ABCDEFGHIJKLm.c", u"/folder/sub/abcdefghijklM.d", strong_ordering::less},
+        {u"/Folder/sub/part1.c", u"/folder/sub/part0.d", strong_ordering::greater},
+        {u"/a", u"/a/b", strong_ordering::less},
+        {u"/a-", u"/a/", strong_ordering::less},
+        {u"/a/", u"/A/x", strong_ordering::less},
+        {u"/A/x", u"/a0", strong_ordering::less},
+        {u"/_", u"/A", strong_ordering::less},
+        {u"/[", u"/{", strong_ordering::less},
+        {u"/\u00c9", u"/\u00e9", strong_ordering::less},
+        {u"/\uFFFD", u"/\U0001F600", strong_ordering::less},
+    };
+    for (const auto& [left, right, order] : cases) {
+        const PartName leftName(left);
+        const PartName rightName(right);
+        EXPECT_EQ(leftName <=> rightName, order) << Path(left) << " " << Path(right);
+        EXPECT_EQ(rightName <=> leftName, 0 <=> order) << Path(left) << " " << Path(right);
+        EXPECT_EQ(leftName == rightName, order == 0) << Path(left) << " " << Path(right);
+    }
+}
+
 } // namespace
 } // namespace test
