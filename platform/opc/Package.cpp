@@ -178,30 +178,41 @@ void Package::deleteRelationship(const fl::ustring& id) {
     relationshipsById_.erase(found);
     Relationships& ofType = *std::exchange(held.ofType, nullptr);
     --ofType.count;
-    // Its texts go now; its place goes once the gaps are the greater part.
+    // Its texts go now, its place with the next gap that closes.
     held.relationship.id_ = {};
     held.relationship.target_ = nowhere();
-    if (ofType.held.size() > 2 * ofType.count) {
-        compact(ofType);
-    }
+    closeGaps(ofType);
 }
 
-void Package::compact(Relationships& ofType) {
-    auto kept = ofType.held.begin();
-    for (Held& held : ofType.held) {
+void Package::closeGaps(Relationships& ofType) {
+    // Gaps at either end close for nothing; those between others once they are the greater part.
+    std::deque<Held>& sequence = ofType.held;
+    while (!sequence.empty() && sequence.front().ofType == nullptr) {
+        sequence.pop_front();
+    }
+    while (!sequence.empty() && sequence.back().ofType == nullptr) {
+        sequence.pop_back();
+    }
+    if (sequence.size() <= 2 * ofType.count) {
+        return;
+    }
+    auto kept = sequence.begin();
+    for (Held& held : sequence) {
         if (held.ofType == nullptr) {
             continue;
         }
         if (&held != &*kept) {
             // The same id keeps the same place in the index; only what the index points at moves.
-            auto entry = relationshipsById_.extract(&held);
+            const auto found = relationshipsById_.find(&held);
+            const auto next = std::next(found);
+            auto entry = relationshipsById_.extract(found);
             *kept = std::move(held);
             entry.value() = &*kept;
-            relationshipsById_.insert(std::move(entry));
+            relationshipsById_.insert(next, std::move(entry));
         }
         ++kept;
     }
-    ofType.held.erase(kept, ofType.held.end());
+    sequence.erase(kept, sequence.end());
 }
 
 const ContentType& Package::shared(fl::ustring_view text) {

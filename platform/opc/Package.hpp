@@ -114,9 +114,8 @@ private:
         Relationships* ofType;
     };
 
-    /// Those of one type in the order in which they were made. A deleted one keeps its place until the
-    /// deleted outnumber the rest, so that deleting costs little more than finding, and the places of the
-    /// others, which the index points at, stay put.
+    /// Those of one type in the order in which they were made. A deleted one leaves a gap, so that deleting
+    /// costs little more than finding and the others, which the index points at, stay where they are.
     struct Relationships {
         std::deque<Held> held;
         std::size_t count = 0; // of those not deleted
@@ -147,8 +146,8 @@ private:
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     /// Whether the relationship leads outside the package or to one of its parts.
     bool addRelationship(const fl::ustring& type, Relationship relationship);
-    /// Closes the gaps that deleted relationships have left.
-    void compact(Relationships& ofType);
+    /// Closes gaps that deleted relationships have left, as long as that costs no more than deleting them.
+    void closeGaps(Relationships& ofType);
     void checkRelationshipTargets() const;
     void readContentTypes();
     void readRelationships();

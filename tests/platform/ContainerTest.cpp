@@ -95,17 +95,18 @@ TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndA
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
         return id;
     };
-    for (int number = 0; number < 40; ++number) {
+    for (int number = 0; number < 20; ++number) {
         addFile(number);
     }
     edited.package.createInternalRelationship(u"urn:other", URI(u"/a.bin"), u"other");
 
-    // From the front, the middle and the back, with adds between, until most of those first made are gone.
+    // From the front, the middle and the back, with adds between, until few are left: the gaps in the middle
+    // are closed twice on the way.
     std::vector<fl::ustring> deleted;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 36; ++round) {
         const std::size_t last = expected.size() - 1;
-        deleted.push_back(deleteAt(round % 3 == 0 ? 0 : round % 3 == 1 ? last / 2 : last));
-        if (round % 4 == 0) {
+        deleted.push_back(deleteAt(round % 5 == 0 ? 0 : round % 5 == 4 ? last : last / 2));
+        if (round % 2 == 0) {
             addFile(100 + round);
         }
         ASSERT_EQ(targetsOf(edited.package, u"urn:file"), expected) << "round " << round;
