@@ -3,6 +3,8 @@
 #include "foundation/Filesystem.hpp"
 #include "opc/XmlPart.hpp"
 
+#include <utility>
+
 namespace opc::model {
 namespace {
 
@@ -12,6 +14,12 @@ using interfaces::OpenMode;
 
 const PartName contentTypesItem(u"/[Content_Types].xml");
 const PartName relationshipsItem(u"/_rels/.rels");
+
+/// What a deleted relationship leads to: one text for all of them, so that deleting allocates nothing.
+const URI& nowhere() {
+    static const URI none{fl::ustring()};
+    return none;
+}
 
 [[noreturn]] void fail(const char* before, fl::ustring_view name, const char* after = "") {
     throw Exception(before + (" '" + fl::i18n::to_string(name) + "'") + after);
@@ -74,8 +82,8 @@ void Package::forgetTables() {
     mode_.reset();
     parts_.clear();
     contentTypes_.clear();
-    relationshipsByType_.clear();
     relationshipsById_.clear();
+    relationshipsByType_.clear();
 }
 
 Part Package::createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info) {
@@ -151,25 +159,60 @@ std::vector<Relationship> Package::getRelationshipsByType(const fl::ustring& typ
 void Package::forEachRelationshipOfType(const fl::ustring& type,
                                         const std::function<void(const Relationship&)>& visit) const {
     if (const auto ofType = relationshipsByType_.find(type); ofType != relationshipsByType_.end()) {
-        for (const auto& [rank, relationship] : ofType->second) {
-            visit(relationship);
-        }
+        ofType->second.forEach(visit);
     }
 }
 
 std::size_t Package::countRelationshipsOfType(const fl::ustring& type) const {
     const auto ofType = relationshipsByType_.find(type);
-    return ofType == relationshipsByType_.end() ? 0 : ofType->second.size();
+    return ofType == relationshipsByType_.end() ? 0 : ofType->second.count;
 }
 
 void Package::deleteRelationship(const fl::ustring& id) {
     requireWritable();
-    const auto entry = relationshipsById_.extract(id);
-    if (entry.empty()) {
+    const auto found = relationshipsById_.find(id);
+    if (found == relationshipsById_.end()) {
         fail("it has no relationship", id);
     }
-    const auto [ofType, rank] = entry.mapped();
-    ofType->erase(rank);
+    Held& held = **found;
+    relationshipsById_.erase(found);
+    Relationships& ofType = *std::exchange(held.ofType, nullptr);
+    --ofType.count;
+    // Its texts go now, its place with the next gap that closes.
+    held.relationship.id_ = {};
+    held.relationship.target_ = nowhere();
+    closeGaps(ofType);
+}
+
+void Package::closeGaps(Relationships& ofType) {
+    // Gaps at either end close for nothing; those between others once they are the greater part.
+    std::deque<Held>& sequence = ofType.held;
+    while (!sequence.empty() && sequence.front().ofType == nullptr) {
+        sequence.pop_front();
+    }
+    while (!sequence.empty() && sequence.back().ofType == nullptr) {
+        sequence.pop_back();
+    }
+    if (sequence.size() <= 2 * ofType.count) {
+        return;
+    }
+    auto kept = sequence.begin();
+    for (Held& held : sequence) {
+        if (held.ofType == nullptr) {
+            continue;
+        }
+        if (&held != &*kept) {
+            // The same id keeps the same place in the index; only what the index points at moves.
+            const auto found = relationshipsById_.find(&held);
+            const auto next = std::next(found);
+            auto entry = relationshipsById_.extract(found);
+            *kept = std::move(held);
+            entry.value() = &*kept;
+            relationshipsById_.insert(next, std::move(entry));
+        }
+        ++kept;
+    }
+    sequence.erase(kept, sequence.end());
 }
 
 const ContentType& Package::shared(fl::ustring_view text) {
@@ -207,21 +250,29 @@ bool Package::addRelationship(const fl::ustring& type, Relationship relationship
             relationship.target_ = target->first.getURI();
         }
     }
-    Relationships& ofType = relationshipsByType_[type];
-    if (!relationshipsById_.try_emplace(relationship.getID(), &ofType, nextRank_).second) {
+    const auto place = relationshipsById_.lower_bound(relationship.getID());
+    if (place != relationshipsById_.end() && (*place)->relationship.getID() == relationship.getID()) {
         fail("the relationship", relationship.getID(), " occurs twice");
     }
-    ofType.emplace_hint(ofType.end(), nextRank_++, std::move(relationship));
+    Relationships& ofType = relationshipsByType_[type];
+    Held& held = ofType.held.emplace_back(Held{std::move(relationship), &ofType});
+    try {
+        relationshipsById_.insert(place, &held);
+    } catch (...) {
+        ofType.held.pop_back();
+        throw;
+    }
+    ++ofType.count;
     return isSound;
 }
 
 void Package::checkRelationshipTargets() const {
     for (const auto& [type, ofType] : relationshipsByType_) {
-        for (const auto& [rank, relationship] : ofType) {
+        ofType.forEach([&](const Relationship& relationship) {
             if (!relationship.external_ && !hasPart(PartName(relationship.getTargetURI()))) {
                 fail("a relationship leads to the missing part", relationship.getTargetURI().toString());
             }
-        }
+        });
     }
 }
 
@@ -288,8 +339,9 @@ void Package::writeRelationships() {
     writeXml(*physical_.write(relationshipsItem, CompressionType::normal), [&](xml::Writer& writer) {
         writer.open(u"Relationships",
                     {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/relationships"}});
-        for (const auto& [type, ofType] : relationshipsByType_) {
-            for (const auto& [rank, relationship] : ofType) {
+        for (const auto& ofType : relationshipsByType_) {
+            const fl::ustring& type = ofType.first;
+            ofType.second.forEach([&](const Relationship& relationship) {
                 xml::Writer::Attributes attributes{{u"Id", relationship.getID()},
                                                    {u"Type", type},
                                                    {u"Target", relationship.getTargetURI().toString()}};
@@ -297,7 +349,7 @@ void Package::writeRelationships() {
                     attributes.push_back({u"TargetMode", u"External"});
                 }
                 writer.leaf(u"Relationship", attributes);
-            }
+            });
         }
     });
 }

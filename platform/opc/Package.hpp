@@ -9,9 +9,11 @@
 #include "opc/Exception.hpp"
 #include "opc/PhysicalPackage.hpp"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace opc::model {
@@ -103,8 +105,37 @@ private:
         StandardPartInfo info;
     };
 
-    /// Those of one type, by their rank among all that the package has held.
-    using Relationships = std::map<std::size_t, Relationship>;
+    struct Relationships;
+
+    /// A relationship in its place among those of its type. A deleted one belongs to no type and holds
+    /// no text.
+    struct Held {
+        Relationship relationship;
+        Relationships* ofType;
+    };
+
+    /// Those of one type in the order in which they were made. A deleted one leaves a gap, so that deleting
+    /// costs little more than finding and the others, which the index points at, stay where they are.
+    struct Relationships {
+        std::deque<Held> held;
+        std::size_t count = 0; // of those not deleted
+
+        template <typename Visit>
+        void forEach(const Visit& visit) const {
+            for (const Held& each : held) {
+                if (each.ofType != nullptr) {
+                    visit(each.relationship);
+                }
+            }
+        }
+    };
+
+    struct ById {
+        using is_transparent = void;
+        static fl::ustring_view idOf(const Held* held) { return held->relationship.getID(); }
+        static fl::ustring_view idOf(fl::ustring_view id) { return id; }
+        bool operator()(const auto& left, const auto& right) const { return idOf(left) < idOf(right); }
+    };
 
     /// The same text in one place, however many parts have it.
     const ContentType& shared(fl::ustring_view text);
@@ -115,6 +146,8 @@ private:
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     /// Whether the relationship leads outside the package or to one of its parts.
     bool addRelationship(const fl::ustring& type, Relationship relationship);
+    /// Closes gaps that deleted relationships have left, as long as that costs no more than deleting them.
+    void closeGaps(Relationships& ofType);
     void checkRelationshipTargets() const;
     void readContentTypes();
     void readRelationships();
@@ -130,8 +163,7 @@ private:
     };
     std::unordered_map<fl::ustring, ContentType, TextHash, std::equal_to<>> contentTypes_;
     std::map<fl::ustring, Relationships> relationshipsByType_;
-    std::map<fl::ustring, std::pair<Relationships*, std::size_t>> relationshipsById_;
-    std::size_t nextRank_ = 0;
+    std::set<Held*, ById> relationshipsById_;
     std::size_t nextId_ = 1;
 };
 

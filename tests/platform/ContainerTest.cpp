@@ -71,6 +71,15 @@ std::string zip64Form(const std::string& zip) {
     return result;
 }
 
+/// The targets of the relationships of `type`, in the order in which the package gives them.
+std::vector<fl::ustring> targetsOf(const Package& package, const fl::ustring& type) {
+    std::vector<fl::ustring> targets;
+    for (const Relationship& relationship : package.getRelationshipsByType(type)) {
+        targets.push_back(relationship.getTargetURI().toString());
+    }
+    return targets;
+}
+
 struct Opened {
     Opened(const Path& file, OpenMode mode) : zip(u(file), false) { package.open(mode); }
 
@@ -124,6 +133,51 @@ TEST_F(Container, AnEditKeepsWhatItDoesNotTouch) {
     EXPECT_THROW(reopened.add(u"/d.bin", ""), PackagePermissionDenied);
 }
 
+TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndAdds) {
+    Opened edited(file, OpenMode::readWrite);
+    std::vector<fl::ustring> expected{u"/a.bin", u"/b.bin", u"/empty.bin"};
+    const auto addFile = [&](int number) {
+        const fl::ustring name = u"/n" + fl::i18n::to_ustring(std::to_string(number)) + u".bin";
+        edited.add(name.c_str(), "");
+        expected.push_back(name);
+    };
+    const auto deleteAt = [&](std::size_t index) {
+        const fl::ustring id = edited.package.getRelationshipsByType(u"urn:file").at(index).getID();
+        edited.package.deleteRelationship(id);
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
+        return id;
+    };
+    for (int number = 0; number < 20; ++number) {
+        addFile(number);
+    }
+    edited.package.createInternalRelationship(u"urn:other", URI(u"/a.bin"), u"other");
+
+    // From the front, the middle and the back, with adds between, until few are left: the gaps in the middle
+    // are closed twice on the way.
+    std::vector<fl::ustring> deleted;
+    for (int round = 0; round < 36; ++round) {
+        const std::size_t last = expected.size() - 1;
+        deleted.push_back(deleteAt(round % 5 == 0 ? 0 : round % 5 == 4 ? last : last / 2));
+        if (round % 2 == 0) {
+            addFile(100 + round);
+        }
+        ASSERT_EQ(targetsOf(edited.package, u"urn:file"), expected) << "round " << round;
+        ASSERT_EQ(edited.package.countRelationshipsOfType(u"urn:file"), expected.size());
+    }
+    for (const fl::ustring& id : deleted) {
+        EXPECT_THAT([&] { edited.package.deleteRelationship(id); },
+                    testing::ThrowsMessage<opc::Exception>(HasSubstr("has no relationship")));
+    }
+    const fl::ustring kept = edited.package.getRelationshipsByType(u"urn:file").at(0).getID();
+    EXPECT_THAT([&] { edited.package.createInternalRelationship(u"urn:other", URI(u"/a.bin"), kept); },
+                testing::ThrowsMessage<opc::Exception>(HasSubstr("occurs twice")));
+    edited.package.close();
+
+    Opened reopened(file, OpenMode::read);
+    EXPECT_EQ(targetsOf(reopened.package, u"urn:file"), expected);
+    EXPECT_EQ(targetsOf(reopened.package, u"urn:other"), std::vector<fl::ustring>{u"/a.bin"});
+}
+
 TEST_F(Container, APackageReleasedWithoutCloseChangesNothing) {
     const Files before = readFiles(root);
     Opened(file, OpenMode::readWrite).add(u"/c.bin", large);
@@ -170,6 +224,10 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"does not fit", patch(end + 16, "\xff\xff\xff\x7f")},
         {"split", patch(end + 4, "\1")},
         {"end record", patch(end, "PK\5\7")},
+        {"'r1' occurs twice", edit([](Files& entries) {
+             std::string& relationships = entries["/_rels/.rels"];
+             relationships.replace(relationships.find("\"r2\""), 4, "\"r1\"");
+         })},
         {"[Content_Types].xml", edit([](Files& entries) { entries.erase("/[Content_Types].xml"); })},
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
