@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace foundation::crypto {
@@ -58,11 +59,27 @@ Bytes DigestEngine::computeDigest(std::istream& input) const {
     return digest.finish();
 }
 
-std::string utils::base64Encode(const Bytes& bytes) {
+std::string utils::base64Encode(std::span<const std::uint8_t> bytes) {
     std::string text((bytes.size() + 2) / 3 * 4, '\0');
     EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
                     static_cast<int>(bytes.size()));
     return text;
+}
+
+std::optional<Bytes> utils::base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0 || text.size() > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    Bytes bytes(text.size() / 4 * 3);
+    const int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<int>(text.size()));
+    if (decoded < 0) {
+        return std::nullopt;
+    }
+    // The decoder counts padding as bytes, and ignores bits that the last digit has to spare: only the text
+    // that encoding gives again is the Base64 of these bytes.
+    bytes.resize(bytes.size() - (text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0));
+    return base64Encode(bytes) == text ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
 } // namespace foundation::crypto

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +60,10 @@ public:
 };
 
 namespace utils {
-std::string base64Encode(const Bytes& bytes);
-}
+std::string base64Encode(std::span<const std::uint8_t> bytes);
+
+/// The bytes whose Base64, as `base64Encode` writes it, is exactly `text`; nothing for any other text.
+std::optional<Bytes> base64Decode(std::string_view text);
+} // namespace utils
 
 } // namespace foundation::crypto

@@ -142,13 +142,6 @@ private:
         static constexpr std::size_t digestSize = 64;
         static constexpr std::size_t textSize = (digestSize + 2) / 3 * 4;
         using Digest = std::array<std::uint8_t, digestSize>;
-        // The last byte is alone: two digits and "==", the second digit with four bits that are zero.
-        static_assert(digestSize % 3 == 1);
-
-        /// The Base64 of the digest, as signatures are written.
-        static fl::ustring textOf(const Digest& digest);
-        /// The digest whose text is exactly `text`.
-        static std::optional<Digest> digestWithText(fl::ustring_view text);
 
         std::variant<Digest, fl::ustring> form_;
     };

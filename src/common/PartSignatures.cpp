@@ -19,89 +19,23 @@ namespace mdlref {
 namespace xml = foundation::xml;
 namespace crypto = foundation::crypto;
 
-namespace {
-
-// Base64 as signatures are written. The text of a stored digest is made whenever a part's signature is
-// compared or written, so it is made here straight in UTF-16. Three bytes are four digits.
-constexpr std::string_view base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::uint8_t notADigit = 0xFF;
-constexpr std::uint32_t sixBits = 0x3F;
-constexpr auto base64Values = [] {
-    std::array<std::uint8_t, 128> values{};
-    values.fill(notADigit);
-    for (std::size_t digit = 0; digit < base64Digits.size(); ++digit) {
-        values.at(static_cast<unsigned char>(base64Digits[digit])) = static_cast<std::uint8_t>(digit);
-    }
-    return values;
-}();
-
-std::uint8_t base64Value(char16_t unit) {
-    return unit < base64Values.size() ? base64Values.at(unit) : notADigit;
-}
-
-char16_t base64Digit(std::uint32_t value) {
-    return static_cast<char16_t>(base64Digits[value & sixBits]);
-}
-
-} // namespace
-
-fl::ustring ModelRefOPCPackage::StoredSignature::textOf(const Digest& digest) {
-    fl::ustring text(textSize, u'=');
-    auto digit = text.begin();
-    auto byte = digest.begin();
-    for (; byte + 1 != digest.end(); byte += 3) {
-        const std::uint32_t bits = std::uint32_t{byte[0]} << 16U | std::uint32_t{byte[1]} << 8U | byte[2];
-        *digit++ = base64Digit(bits >> 18U);
-        *digit++ = base64Digit(bits >> 12U);
-        *digit++ = base64Digit(bits >> 6U);
-        *digit++ = base64Digit(bits);
-    }
-    *digit++ = base64Digit(*byte >> 2U);
-    *digit = base64Digit(std::uint32_t{*byte} << 4U);
-    return text;
-}
-
-std::optional<ModelRefOPCPackage::StoredSignature::Digest>
-ModelRefOPCPackage::StoredSignature::digestWithText(fl::ustring_view text) {
-    if (text.size() != textSize || !text.ends_with(u"==")) {
-        return std::nullopt;
-    }
-    Digest digest{};
-    auto digit = text.begin();
-    std::uint32_t allValues = 0; // a character that is no digit sets bits above the sixth
-    const auto next = [&] {
-        const std::uint32_t value = base64Value(*digit++);
-        allValues |= value;
-        return value;
-    };
-    auto byte = digest.begin();
-    for (; byte + 1 != digest.end(); byte += 3) {
-        std::uint32_t bits = 0;
-        for (int count = 0; count < 4; ++count) {
-            bits = bits << 6U | next();
-        }
-        byte[0] = static_cast<std::uint8_t>(bits >> 16U);
-        byte[1] = static_cast<std::uint8_t>(bits >> 8U);
-        byte[2] = static_cast<std::uint8_t>(bits);
-    }
-    const std::uint32_t high = next();
-    const std::uint32_t low = next();
-    *byte = static_cast<std::uint8_t>(high << 2U | low >> 4U);
-    constexpr std::uint32_t unusedBits = 0x0F;
-    return allValues <= sixBits && (low & unusedBits) == 0 ? std::optional(digest) : std::nullopt;
-}
-
 ModelRefOPCPackage::StoredSignature::StoredSignature(fl::ustring_view text) {
-    if (const auto digest = digestWithText(text)) {
-        form_ = *digest;
-    } else {
-        form_ = fl::ustring(text);
+    const bool mayBeBase64 = text.size() == textSize &&
+                             std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+    if (mayBeBase64) {
+        if (const auto bytes = crypto::utils::base64Decode(fl::i18n::to_string(text));
+            bytes && bytes->size() == digestSize) {
+            form_.emplace<Digest>();
+            std::copy(bytes->begin(), bytes->end(), std::get<Digest>(form_).begin());
+            return;
+        }
     }
+    form_ = fl::ustring(text);
 }
 
 fl::ustring ModelRefOPCPackage::StoredSignature::text() const {
     const auto* digest = std::get_if<Digest>(&form_);
-    return digest ? textOf(*digest) : std::get<fl::ustring>(form_);
+    return digest ? fl::i18n::to_ustring(crypto::utils::base64Encode(*digest)) : std::get<fl::ustring>(form_);
 }
 
 void ModelRefOPCPackage::cachePartChecksums() const {
