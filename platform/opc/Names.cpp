@@ -107,9 +107,21 @@ std::strong_ordering PartName::compare(fl::ustring_view left, fl::ustring_view r
 }
 
 bool PartName::isValid() const {
-    const fl::ustring& text = toString();
-    const auto segments = fl::split(text, u'/');
-    return text.starts_with(u'/') && std::all_of(segments.begin() + 1, segments.end(), isValidSegment);
+    fl::ustring_view rest = toString();
+    if (!rest.starts_with(u'/')) {
+        return false;
+    }
+    // Every new part's name is judged, so the segments are looked at where they stand.
+    for (rest.remove_prefix(1);;) {
+        const std::size_t end = std::min(rest.find(u'/'), rest.size());
+        if (!isValidSegment(rest.substr(0, end))) {
+            return false;
+        }
+        if (end == rest.size()) {
+            return true;
+        }
+        rest.remove_prefix(end + 1);
+    }
 }
 
 fl::ustring ContentType::getParameterValue(fl::ustring_view name) const {

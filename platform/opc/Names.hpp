@@ -48,6 +48,24 @@ public:
         return text_ == other.text_ ? std::strong_ordering::equal : compare(*text_, *other.text_);
     }
 
+    /// The same order, also between a name and a text that has not been made a name, so that a table can
+    /// be searched for the name of a folder without making one.
+    struct Order {
+        using is_transparent = void;
+        bool operator()(const PartName& left, const PartName& right) const { return left < right; }
+        bool operator()(const PartName& left, fl::ustring_view right) const {
+            return compare(*left.text_, right) < 0;
+        }
+        bool operator()(fl::ustring_view left, const PartName& right) const {
+            return compare(left, *right.text_) < 0;
+        }
+    };
+
+    /// Whether two texts are the same name.
+    static bool isSame(fl::ustring_view left, fl::ustring_view right) {
+        return left.size() == right.size() && compare(left, right) == 0;
+    }
+
 private:
     static std::strong_ordering compare(fl::ustring_view left, fl::ustring_view right);
 

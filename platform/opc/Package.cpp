@@ -81,6 +81,7 @@ void Package::close() {
 void Package::forgetTables() {
     mode_.reset();
     parts_.clear();
+    clearFolder_.clear();
     contentTypes_.clear();
     relationshipsById_.clear();
     relationshipsByType_.clear();
@@ -94,25 +95,39 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     if (!parts_.try_emplace(name, PartEntry{shared(contentType), info}).second) {
         fail("it already has a part", name.toString());
     }
+    const fl::ustring_view text = name.toString();
+    if (clearFolder_.size() >= text.size() &&
+        (clearFolder_.size() == text.size() || clearFolder_[text.size()] == u'/') &&
+        PartName::isSame(fl::ustring_view(clearFolder_).substr(0, text.size()), text)) {
+        clearFolder_.clear();
+    }
     return {*this, name};
 }
 
 std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const {
-    const fl::ustring& text = name.toString();
-    for (std::size_t end = text.find(u'/', 1); end != fl::ustring::npos; end = text.find(u'/', end + 1)) {
-        if (const auto above = parts_.find(PartName(text.substr(0, end))); above != parts_.end()) {
+    const fl::ustring_view text = name.toString();
+    const fl::ustring_view clear = clearFolder_;
+    bool isClear = true; // so far, the folders on the way lie on the way to the clear folder
+    for (std::size_t begin = 0, end = text.find(u'/', 1); end != fl::ustring::npos;
+         begin = end, end = text.find(u'/', end + 1)) {
+        isClear = isClear && end <= clear.size() && (end == clear.size() || clear[end] == u'/') &&
+                  PartName::isSame(text.substr(begin, end - begin), clear.substr(begin, end - begin));
+        if (isClear) {
+            continue;
+        }
+        if (const auto above = parts_.find(text.substr(0, end)); above != parts_.end()) {
             return above->first;
         }
     }
+    clearFolder_ = text.substr(0, text.rfind(u'/'));
     if (parts_.contains(name)) {
         return name;
     }
     // The names that continue this one follow it in order, ahead of every other name.
-    const PartName folder(text + u'/');
-    if (const auto below = parts_.lower_bound(folder); below != parts_.end()) {
-        const fl::ustring& found = below->first.toString();
-        if (found.size() > folder.toString().size() &&
-            PartName(found.substr(0, folder.toString().size())) == folder) {
+    const fl::ustring folder = fl::ustring(text) + u'/';
+    if (const auto below = parts_.lower_bound(fl::ustring_view(folder)); below != parts_.end()) {
+        const fl::ustring_view found = below->first.toString();
+        if (found.size() > folder.size() && PartName::isSame(found.substr(0, folder.size()), folder)) {
             return below->first;
         }
     }

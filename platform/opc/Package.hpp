@@ -156,7 +156,11 @@ private:
 
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
-    std::map<PartName, PartEntry> parts_;
+    std::map<PartName, PartEntry, PartName::Order> parts_;
+    /// A folder of which no part has the name, nor the name of a folder on its way: the folder of the name
+    /// that was last looked at. Parts are added folder by folder, so that most names need no lookup of
+    /// their folders.
+    mutable fl::ustring clearFolder_;
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(fl::ustring_view text) const { return std::hash<fl::ustring_view>{}(text); }

@@ -133,6 +133,37 @@ TEST_F(Container, AnEditKeepsWhatItDoesNotTouch) {
     EXPECT_THROW(reopened.add(u"/d.bin", ""), PackagePermissionDenied);
 }
 
+TEST_F(Container, APartIsInTheWayOfTheNamesThatNoFolderTreeCouldHoldBesideIt) {
+    Opened opened(file, OpenMode::readWrite);
+    Package& package = opened.package;
+    const auto inTheWay = [&](const char16_t* name) {
+        const auto found = package.findPartInTheWayOf(PartName(name));
+        return found ? found->toString() : fl::ustring();
+    };
+    // Each step creates a part, if any, and then asks for a name; the answers depend on what came before.
+    const struct {
+        const char16_t* created;
+        const char16_t* asked;
+        const char16_t* expected;
+    } steps[] = {
+        {nullptr, u"/A.BIN", u"/A.BIN"},
+        {nullptr, u"/a.bin/x", u"/a.bin"},
+        {u"/d/e/f.c", u"/d/e/g.c", u""},
+        {nullptr, u"/D", u"/d/e/f.c"},
+        {nullptr, u"/d/e-", u""},
+        {u"/d/e", u"/d/e/h.c", u"/d/e"},
+        {u"/x/y/z/1.c", u"/x/y/z/2.c", u""},
+        {u"/X/Y", u"/x/y/z/3.c", u"/X/Y"},
+        {nullptr, u"/x/q/4.c", u""},
+    };
+    for (const auto& [created, asked, expected] : steps) {
+        if (created != nullptr) {
+            package.createPart(PartName(created), ContentType(u"text/plain"));
+        }
+        EXPECT_EQ(inTheWay(asked), expected) << Path(asked);
+    }
+}
+
 TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndAdds) {
     Opened edited(file, OpenMode::readWrite);
     std::vector<fl::ustring> expected{u"/a.bin", u"/b.bin", u"/empty.bin"};
