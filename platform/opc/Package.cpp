@@ -85,6 +85,7 @@ void Package::forgetTables() {
     contentTypes_.clear();
     relationshipsById_.clear();
     relationshipsByType_.clear();
+    tables_.release();
 }
 
 Part Package::createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -156,7 +157,8 @@ private:
 
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
-    std::map<PartName, PartEntry, PartName::Order> parts_;
+    std::pmr::unsynchronized_pool_resource tables_;
+    std::pmr::map<PartName, PartEntry, PartName::Order> parts_{&tables_};
     /// A folder of which no part has the name, nor the name of a folder on its way: the folder of the name
     /// that was last looked at. Parts are added folder by folder, so that most names need no lookup of
     /// their folders.
@@ -167,7 +169,7 @@ private:
     };
     std::unordered_map<fl::ustring, ContentType, TextHash, std::equal_to<>> contentTypes_;
     std::map<fl::ustring, Relationships> relationshipsByType_;
-    std::set<Held*, ById> relationshipsById_;
+    std::pmr::set<Held*, ById> relationshipsById_{&tables_};
     std::size_t nextId_ = 1;
 };
 

@@ -5,6 +5,7 @@
 #include "opc/ZipArchive.hpp"
 
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ struct Entry {
     // Only a name that is not UTF-8 differs from its item's, and is kept.
     std::unique_ptr<const std::string> otherName;
 };
+
+using Entries = std::pmr::map<PartName, Entry>;
 
 } // namespace
 
@@ -116,6 +119,8 @@ struct ZipPhysicalPackage::Storage {
                 {nameOf(node.key(), entry), entry.content, entry.modified, entry.position});
             taken.isSpooled.push_back(entry.isSpooled);
         }
+        // The archive's own structures take the room.
+        table.release();
         return taken;
     }
 
@@ -139,7 +144,10 @@ struct ZipPhysicalPackage::Storage {
     std::optional<ZipArchive> original;
     std::optional<Spool> spool;
     // An entry whose name is its item's, as every one written since `open` is, leaves it empty here.
-    std::map<PartName, Entry> entries;
+    // Its nodes live as long as the package, beside many that live shortly; kept apart, neither scatters
+    // the other over the heap.
+    std::pmr::unsynchronized_pool_resource table;
+    Entries entries{&table};
     bool isCommitted = false;
     std::unique_ptr<fs::AtomicFile> committed;
 };
@@ -177,7 +185,7 @@ private:
         return spool_.deflater;
     }
 
-    std::map<PartName, Entry>& entries_;
+    Entries& entries_;
     Spool& spool_;
     PartName item_;
     std::uint64_t begin_;

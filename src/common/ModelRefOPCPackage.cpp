@@ -84,7 +84,7 @@ void ModelRefOPCPackage::open(OpenMode mode) {
     package_->open(mode);
     openMode_ = mode;
     tablesChanged_ = false;
-    partChecksums_.reset();
+    forgetSignatures();
     partAttributes_ = {};
     extraOpenActions(mode);
 }
@@ -96,7 +96,7 @@ void ModelRefOPCPackage::close() {
         writeBackPartAttributes();
     }
     // Like the container's own tables, ours are of no use once they are written.
-    partChecksums_.reset();
+    forgetSignatures();
     partAttributes_ = {};
     package_->close();
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <variant>
 
@@ -78,6 +79,7 @@ public:
 
     // Signatures, in PartSignatures.cpp.
     void cachePartChecksums() const;
+    void forgetSignatures() const;
     void recordHashForPart(const ModelRefOPCPartDefinition& definition, const zvsvString& signature) const;
     void removeChecksumForPart(const PartName& name) const;
     void writeBackSignaturePart();
@@ -183,7 +185,8 @@ private:
     bool tablesChanged_ = false;
 
     // Copies of what the package holds, which is why const operations may fill them.
-    mutable std::optional<std::map<PartName, StoredSignature>> partChecksums_;
+    mutable std::pmr::unsynchronized_pool_resource signatureTable_;
+    mutable std::optional<std::pmr::map<PartName, StoredSignature>> partChecksums_;
     mutable zvcache::PartAttributes partAttributes_;
 };
 

@@ -42,7 +42,7 @@ void ModelRefOPCPackage::cachePartChecksums() const {
     if (partChecksums_) {
         return;
     }
-    std::map<PartName, StoredSignature> checksums;
+    std::pmr::map<PartName, StoredSignature> checksums(&signatureTable_);
     if (openMode_ != opc::interfaces::OpenMode::create) {
         const auto relationships = getRelationshipsByType(getSignaturePartRelationship(getPurpose()));
         require(!relationships.empty());
@@ -55,6 +55,11 @@ void ModelRefOPCPackage::cachePartChecksums() const {
         });
     }
     partChecksums_ = std::move(checksums);
+}
+
+void ModelRefOPCPackage::forgetSignatures() const {
+    partChecksums_.reset();
+    signatureTable_.release();
 }
 
 void ModelRefOPCPackage::recordHashForPart(const ModelRefOPCPartDefinition& definition,
