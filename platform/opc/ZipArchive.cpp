@@ -286,8 +286,9 @@ private:
     std::uint64_t next_;
     std::uint64_t end_;
     std::string_view window_;
-    // Room for the largest header: its name, extra field and comment are each shorter than 64 KiB.
-    std::array<char, 4 * 64 * 1024> storage_;
+    // Room for the largest header: its name, extra field and comment are each shorter than 64 KiB. Not on
+    // the stack, which is the host's.
+    std::vector<char> storage_ = std::vector<char>(std::size_t{4} * 64 * 1024);
 };
 
 /// What the ZIP64 extra field holds for the fields that are too small for their value.
