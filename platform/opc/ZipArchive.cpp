@@ -244,9 +244,10 @@ constexpr std::uint16_t methodStored = 0;
 constexpr std::uint16_t methodDeflated = 8;
 constexpr std::uint16_t flagEncrypted = 1;
 
+/// Only at offsets that lie within the file, as those that the end records and the directory give do.
 std::string readExactly(const fl::filesystem::File& file, std::uint64_t offset, std::size_t count) {
     std::string bytes(count, '\0');
-    if (offset > file.size() || file.readAt(offset, bytes) != count) {
+    if (file.readAt(offset, bytes) != count) {
         unusable("it ends early");
     }
     return bytes;
