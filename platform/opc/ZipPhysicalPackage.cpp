@@ -112,14 +112,12 @@ struct ZipPhysicalPackage::Storage {
         requireWritable();
         isCommitted = true;
         Taken taken;
-        while (!entries.empty()) {
-            auto node = entries.extract(entries.begin());
-            const Entry& entry = node.mapped();
-            taken.entries.push_back(
-                {nameOf(node.key(), entry), entry.content, entry.modified, entry.position});
+        for (const auto& [item, entry] : entries) {
+            taken.entries.push_back({nameOf(item, entry), entry.content, entry.modified, entry.position});
             taken.isSpooled.push_back(entry.isSpooled);
         }
         // The archive's own structures take the room.
+        entries.clear();
         table.release();
         return taken;
     }
