@@ -60,8 +60,16 @@ File File::open(const basic_path& path) {
 
 File File::create(const basic_path& path) {
     const std::string name = path.narrow();
-    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    return {check(path, [&] { return ::open(name.c_str(), flags, newFileMode); }), path};
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    const auto open = [&] {
+        int descriptor = ::open(name.c_str(), flags, newFileMode);
+        // A link in its place goes, and what it leads to stays as it is.
+        if (descriptor < 0 && errno == ELOOP && ::unlink(name.c_str()) == 0) {
+            descriptor = ::open(name.c_str(), flags, newFileMode);
+        }
+        return descriptor;
+    };
+    return {check(path, open), path};
 }
 
 File File::createScratch(const basic_path& neighbour) {

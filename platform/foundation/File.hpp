@@ -14,7 +14,7 @@ public:
     /// Only a regular file is opened, so that nothing waits on a pipe.
     static File open(const basic_path& path);
 
-    /// Empties the file at `path` for writing, or makes it.
+    /// Empties the file at `path` for writing, or makes it. A link there is replaced, never followed.
     static File create(const basic_path& path);
 
     /// Scratch space beside `neighbour` that has no name, and so vanishes with the process.

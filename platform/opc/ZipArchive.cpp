@@ -350,8 +350,16 @@ private:
 } // namespace
 
 FileRange::FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end)
-    : file_(file), next_(begin), end_(end),
-      storage_(std::min<std::uint64_t>(std::tuple_size_v<fl::filesystem::Chunk>, end - begin)) {}
+    : FileRange(
+          file, begin, end,
+          std::vector<char>(std::min<std::uint64_t>(std::tuple_size_v<fl::filesystem::Chunk>, end - begin)),
+          0, 0) {}
+
+FileRange::FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end,
+                     std::vector<char> storage, std::size_t offset, std::size_t filled)
+    : file_(file), next_(begin + filled), end_(end), storage_(std::move(storage)) {
+    window_ = {storage_.data() + offset, filled};
+}
 
 std::size_t FileRange::read(std::span<char> buffer) {
     if (window_.empty() && next_ < end_) {
@@ -489,18 +497,29 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) cons
 }
 
 std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std::uint64_t storedSize) const {
-    const std::string bytes = readExactly(file_, position, localHeaderSize);
-    Fields header(bytes);
+    // The header and, for a small entry, all of its bytes in one read: its name and extra field seldom
+    // take more than the room left for them.
+    constexpr std::uint64_t roomForNames = 1024;
+    std::vector<char> first(std::min<std::uint64_t>(std::tuple_size_v<fl::filesystem::Chunk>,
+                                                    localHeaderSize + roomForNames + storedSize));
+    const std::size_t read = file_.readAt(position, first);
+    if (read < localHeaderSize) {
+        unusable("it ends early");
+    }
+    Fields header({first.data(), localHeaderSize});
     if (header.next<std::uint32_t>() != localHeaderSignature) {
         unusable("a local header is missing");
     }
     header.skip(22);
     const auto nameSize = header.next<std::uint16_t>();
-    const std::uint64_t begin = position + localHeaderSize + nameSize + header.next<std::uint16_t>();
+    const std::uint64_t offset = localHeaderSize + nameSize + header.next<std::uint16_t>();
+    const std::uint64_t begin = position + offset;
     if (begin > directoryBegin_ || storedSize > directoryBegin_ - begin) {
         unusable("an entry lies outside the archive");
     }
-    return std::make_unique<FileRange>(file_, begin, begin + storedSize);
+    const std::size_t filled = offset < read ? std::min<std::uint64_t>(read - offset, storedSize) : 0;
+    return std::make_unique<FileRange>(file_, begin, begin + storedSize, std::move(first),
+                                       offset < read ? offset : 0, filled);
 }
 
 void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openStored,

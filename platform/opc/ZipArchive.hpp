@@ -27,6 +27,11 @@ class FileRange final : public InputStream {
 public:
     FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end);
 
+    /// The same, whose first `filled` bytes stand in `storage` from `offset` on, and which reads the rest
+    /// through `storage`.
+    FileRange(const fl::filesystem::File& file, std::uint64_t begin, std::uint64_t end,
+              std::vector<char> storage, std::size_t offset, std::size_t filled);
+
     std::size_t read(std::span<char> buffer) override;
 
 private:

@@ -108,10 +108,7 @@ void ModelRefOPCPackage::extractPartToFileName(const Part& part, const zvsvStrin
 }
 
 zvsvString ModelRefOPCPackage::writePartToFile(const Part& part, const zvsvString& file, bool notify) const {
-    // Writing through a link would change a file outside the build folder.
-    if (fs::is_symlink(file)) {
-        fs::remove(file);
-    }
+    // A link in its place is replaced: writing through it would change a file outside the build folder.
     const auto cannotWrite = [&] { exceptionThrower_->throwCannotUnpackFile(file, fileName_); };
     fs::File output = [&] {
         try {

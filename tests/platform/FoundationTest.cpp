@@ -31,6 +31,19 @@ TEST_F(Foundation, AnAtomicFileShowsNothingUntilItsCommitAndKeepsThePermissions)
     EXPECT_EQ(std::filesystem::status(root / "file").permissions(), std::filesystem::perms(0640));
 }
 
+TEST_F(Foundation, AFileIsCreatedInPlaceOfALinkAndWhatTheLinkLeadsToStays) {
+    writeFile(root / "outside/precious", "precious");
+    std::filesystem::create_directories(root / "folder");
+    std::filesystem::create_symlink(root / "outside/precious", root / "folder/linked");
+    std::filesystem::create_symlink(root / "outside/new", root / "folder/dangling");
+    for (const char* name : {"linked", "dangling"}) {
+        fl::filesystem::File::create(u(root / "folder" / name)).writeAt(0, name);
+    }
+    EXPECT_EQ(readFiles(root / "outside"), (Files{{"precious", "precious"}}));
+    EXPECT_EQ(readFiles(root / "folder"), (Files{{"dangling", "dangling"}, {"linked", "linked"}}));
+    EXPECT_FALSE(std::filesystem::is_symlink(root / "folder/linked"));
+}
+
 TEST_F(Foundation, OnlyReleasesUpToTheRunningOneAreKnown) {
     const auto isKnown = [](const char16_t* text) {
         return zvu::ZorvelVersions::isKnownRelease(zvu::ZorvelRelease::fromString(text));
