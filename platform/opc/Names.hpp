@@ -41,8 +41,7 @@ public:
     bool isValid() const;
 
     bool operator==(const PartName& other) const {
-        return text_ == other.text_ ||
-               (text_->size() == other.text_->size() && compare(*text_, *other.text_) == 0);
+        return text_ == other.text_ || isSame(*text_, *other.text_);
     }
     std::strong_ordering operator<=>(const PartName& other) const {
         return text_ == other.text_ ? std::strong_ordering::equal : compare(*text_, *other.text_);

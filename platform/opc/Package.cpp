@@ -15,6 +15,12 @@ using interfaces::OpenMode;
 const PartName contentTypesItem(u"/[Content_Types].xml");
 const PartName relationshipsItem(u"/_rels/.rels");
 
+/// Whether `name`, without regard to ASCII case, is `folder` or the name of a folder on its way.
+bool isOnTheWayTo(fl::ustring_view name, fl::ustring_view folder) {
+    return name.size() <= folder.size() && (name.size() == folder.size() || folder[name.size()] == u'/') &&
+           PartName::isSame(name, folder.substr(0, name.size()));
+}
+
 /// What a deleted relationship leads to: one text for all of them, so that deleting allocates nothing.
 const URI& nowhere() {
     static const URI none{fl::ustring()};
@@ -96,10 +102,7 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     if (!parts_.try_emplace(name, PartEntry{shared(contentType), info}).second) {
         fail("it already has a part", name.toString());
     }
-    const fl::ustring_view text = name.toString();
-    if (clearFolder_.size() >= text.size() &&
-        (clearFolder_.size() == text.size() || clearFolder_[text.size()] == u'/') &&
-        PartName::isSame(fl::ustring_view(clearFolder_).substr(0, text.size()), text)) {
+    if (isOnTheWayTo(name.toString(), clearFolder_)) {
         clearFolder_.clear();
     }
     return {*this, name};
@@ -107,16 +110,14 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
 
 std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const {
     const fl::ustring_view text = name.toString();
-    const fl::ustring_view clear = clearFolder_;
     bool isClear = true; // so far, the folders on the way lie on the way to the clear folder
-    for (std::size_t begin = 0, end = text.find(u'/', 1); end != fl::ustring::npos;
-         begin = end, end = text.find(u'/', end + 1)) {
-        isClear = isClear && end <= clear.size() && (end == clear.size() || clear[end] == u'/') &&
-                  PartName::isSame(text.substr(begin, end - begin), clear.substr(begin, end - begin));
+    for (std::size_t end = text.find(u'/', 1); end != fl::ustring::npos; end = text.find(u'/', end + 1)) {
+        const fl::ustring_view folder = text.substr(0, end);
+        isClear = isClear && isOnTheWayTo(folder, clearFolder_);
         if (isClear) {
             continue;
         }
-        if (const auto above = parts_.find(text.substr(0, end)); above != parts_.end()) {
+        if (const auto above = parts_.find(folder); above != parts_.end()) {
             return above->first;
         }
     }
@@ -125,10 +126,10 @@ std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const 
         return name;
     }
     // The names that continue this one follow it in order, ahead of every other name.
-    const fl::ustring folder = fl::ustring(text) + u'/';
-    if (const auto below = parts_.lower_bound(fl::ustring_view(folder)); below != parts_.end()) {
+    const fl::ustring asFolder = fl::ustring(text) + u'/';
+    if (const auto below = parts_.lower_bound(fl::ustring_view(asFolder)); below != parts_.end()) {
         const fl::ustring_view found = below->first.toString();
-        if (found.size() > folder.size() && PartName::isSame(found.substr(0, folder.size()), folder)) {
+        if (found.size() > asFolder.size() && isOnTheWayTo(text, found)) {
             return below->first;
         }
     }
