@@ -191,10 +191,6 @@ void addEntry(zip* archive, const ZipEntry& entry, zip_source_t* source) {
     }
 }
 
-} // namespace
-
-namespace {
-
 /// Little-endian fields of a structure that has been read whole.
 class Fields {
 public:

@@ -101,8 +101,7 @@ struct ZipPhysicalPackage::Storage {
         }
     }
 
-    /// What a commit writes. In a package of many small parts, the names in the table would take much of
-    /// the room that the archive's own structures need.
+    /// What a commit writes.
     struct Taken {
         std::deque<ZipEntry> entries;
         std::vector<bool> isSpooled;
@@ -116,7 +115,7 @@ struct ZipPhysicalPackage::Storage {
             taken.entries.push_back({nameOf(item, entry), entry.content, entry.modified, entry.position});
             taken.isSpooled.push_back(entry.isSpooled);
         }
-        // The archive's own structures take the room.
+        // In a package of many small parts, the archive's own structures need the table's room.
         entries.clear();
         table.release();
         return taken;
