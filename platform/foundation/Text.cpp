@@ -65,6 +65,22 @@ std::string to_string(ustring_view text) {
     return transcode<char>(text, [] { return replacementCharacter; });
 }
 
+std::size_t utf8_size(ustring_view text) {
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        const bool isHighSurrogate = unit >= 0xD800 && unit < 0xDC00;
+        if (isHighSurrogate && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000) {
+            size += 4;
+            ++at;
+        } else {
+            // A stray surrogate becomes U+FFFD, of three bytes like every other unit from U+0800.
+            size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
+    }
+    return size;
+}
+
 ustring to_lower_ascii(ustring_view text) {
     ustring result(text);
     for (char16_t& unit : result) {

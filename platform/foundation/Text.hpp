@@ -1,9 +1,17 @@
 // The host keeps all text as UTF-16, while Linux, XML files and scripts speak UTF-8.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fl {
 
@@ -12,6 +20,49 @@ using ustring_view = std::u16string_view;
 
 /// The pieces of `text` between its separators, the empty ones included.
 std::vector<ustring_view> split(ustring_view text, char16_t separator);
+
+/// The first position from `from` at which the texts differ, or the length of the shorter one. Paths share
+/// long prefixes, so the units are compared by the block. Inline, as every lookup of a part name needs it.
+inline std::size_t first_difference(ustring_view left, ustring_view right, std::size_t from = 0) {
+    const std::size_t end = std::min(left.size(), right.size());
+    std::size_t at = from;
+#if defined(__SSE2__)
+    // Two vectors at a time, as the texts share most of their length.
+    constexpr std::size_t unitsPerBlock = 2 * sizeof(__m128i) / sizeof(char16_t);
+    for (; at + unitsPerBlock <= end; at += unitsPerBlock) {
+        const auto* const leftUnits = reinterpret_cast<const __m128i*>(left.data() + at);
+        const auto* const rightUnits = reinterpret_cast<const __m128i*>(right.data() + at);
+        const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(leftUnits), _mm_loadu_si128(rightUnits));
+        const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(leftUnits + 1), _mm_loadu_si128(rightUnits + 1));
+        if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF) {
+            // One bit for each byte, so two for each unit, set where the units are equal.
+            const auto equalBytes = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                    static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16U;
+            return at + static_cast<std::size_t>(std::countr_one(equalBytes)) / sizeof(char16_t);
+        }
+    }
+#endif
+    constexpr std::size_t unitsPerWord = sizeof(std::uint64_t) / sizeof(char16_t);
+    for (; at + unitsPerWord <= end; at += unitsPerWord) {
+        std::uint64_t leftWord = 0;
+        std::uint64_t rightWord = 0;
+        std::memcpy(&leftWord, left.data() + at, sizeof leftWord);
+        std::memcpy(&rightWord, right.data() + at, sizeof rightWord);
+        if (leftWord != rightWord) {
+            break;
+        }
+    }
+    while (at < end && left[at] == right[at]) {
+        ++at;
+    }
+    return at;
+}
+
+/// `left < right`, found by `first_difference`.
+inline bool less_by_units(ustring_view left, ustring_view right) {
+    const std::size_t at = first_difference(left, right);
+    return at < left.size() && at < right.size() ? left[at] < right[at] : left.size() < right.size();
+}
 
 namespace i18n {
 
@@ -22,6 +73,9 @@ ustring to_ustring(std::string_view text);
 ustring to_ustring_lossy(std::string_view text);
 
 std::string to_string(ustring_view text);
+
+/// The size of `to_string(text)`, without making it.
+std::size_t utf8_size(ustring_view text);
 
 ustring to_lower_ascii(ustring_view text);
 

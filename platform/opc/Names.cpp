@@ -1,13 +1,6 @@
 #include "opc/Names.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace opc::model {
 namespace {
@@ -25,43 +18,6 @@ bool isValidSegment(fl::ustring_view segment) {
     return !segment.empty() && segment.back() != URI::getDot() &&
            std::all_of(segment.begin(), segment.end(),
                        [](char16_t unit) { return isUnreserved(unit) || isOneOf(unit, u"%!$&'()*+,;=:@"); });
-}
-
-// Names share long prefixes and are compared many times in every lookup of a part, so the units are compared
-// by the block while a block is left, and only the block that differs is looked into.
-inline std::size_t firstDifference(fl::ustring_view left, fl::ustring_view right, std::size_t from,
-                                   std::size_t end) {
-    std::size_t at = from;
-#if defined(__SSE2__)
-    // Two vectors at a time, as the names share most of their length.
-    constexpr std::size_t unitsPerBlock = 2 * sizeof(__m128i) / sizeof(char16_t);
-    for (; at + unitsPerBlock <= end; at += unitsPerBlock) {
-        const auto* const leftUnits = reinterpret_cast<const __m128i*>(left.data() + at);
-        const auto* const rightUnits = reinterpret_cast<const __m128i*>(right.data() + at);
-        const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(leftUnits), _mm_loadu_si128(rightUnits));
-        const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(leftUnits + 1), _mm_loadu_si128(rightUnits + 1));
-        if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF) {
-            // One bit for each byte, so two for each unit, set where the units are equal.
-            const auto equalBytes = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-                                    static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16U;
-            return at + static_cast<std::size_t>(std::countr_one(equalBytes)) / sizeof(char16_t);
-        }
-    }
-#endif
-    constexpr std::size_t unitsPerWord = sizeof(std::uint64_t) / sizeof(char16_t);
-    for (; at + unitsPerWord <= end; at += unitsPerWord) {
-        std::uint64_t leftWord = 0;
-        std::uint64_t rightWord = 0;
-        std::memcpy(&leftWord, left.data() + at, sizeof leftWord);
-        std::memcpy(&rightWord, right.data() + at, sizeof rightWord);
-        if (leftWord != rightWord) {
-            break;
-        }
-    }
-    while (at < end && left[at] == right[at]) {
-        ++at;
-    }
-    return at;
 }
 
 char16_t toLowerAscii(char16_t unit) {
@@ -95,8 +51,8 @@ fl::ustring URI::encodeComponent(fl::ustring_view text, fl::ustring_view keep) {
 
 std::strong_ordering PartName::compare(fl::ustring_view left, fl::ustring_view right) {
     const std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t at = firstDifference(left, right, 0, common); at < common;
-         at = firstDifference(left, right, at + 1, common)) {
+    for (std::size_t at = fl::first_difference(left, right); at < common;
+         at = fl::first_difference(left, right, at + 1)) {
         const char16_t leftUnit = toLowerAscii(left[at]);
         const char16_t rightUnit = toLowerAscii(right[at]);
         if (leftUnit != rightUnit) {

@@ -100,6 +100,10 @@ public:
     // Extraction, in PartExtraction.cpp. A file that is not whole and sound is never left behind.
     bool extractionRequired(const Part& part, const Path& target) const;
     void setupForPartExtraction(const Path& target) const;
+    /// The same for a target whose type has been looked at, so that restoring a file looks at it once.
+    bool extractionRequired(const Part& part, const Path& target,
+                            fl::filesystem::file_status::Type found) const;
+    void setupForPartExtraction(const Path& target, fl::filesystem::file_status::Type found) const;
     void extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const;
     void checkExtractedPartConsistency(const Part& part, const zvsvString& file) const;
 

@@ -45,25 +45,31 @@ std::optional<std::string> whyNoFilesCanHave(const std::vector<fl::ustring>& fil
         constexpr std::size_t enough = 200;
         return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
     };
+    const auto hasTooLongSegment = [](fl::ustring_view file) {
+        for (std::size_t start = 0; start <= file.size();) {
+            const std::size_t end = std::min(file.find(u'/', start), file.size());
+            if (fl::i18n::utf8_size(file.substr(start, end - start)) > NAME_MAX) {
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
+    };
     for (const fl::ustring& file : files) {
-        const auto segments = fl::split(file, u'/');
-        const auto isTooLong = [](fl::ustring_view name) {
-            return fl::i18n::to_string(name).size() > NAME_MAX;
-        };
-        if (fl::i18n::to_string(file).size() >= PATH_MAX ||
-            std::any_of(segments.begin(), segments.end(), isTooLong)) {
+        if (fl::i18n::utf8_size(file) >= PATH_MAX || hasTooLongSegment(file)) {
             return "the name " + shown(file) + " is too long for a file";
         }
     }
     // Views, because a package of many files would otherwise hold every path once more.
     std::vector<fl::ustring_view> sorted(files.begin(), files.end());
-    std::sort(sorted.begin(), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), fl::less_by_units);
     for (auto file = sorted.begin(); file != sorted.end(); ++file) {
-        if (std::next(file) != sorted.end() && *std::next(file) == *file) {
+        if (std::next(file) != sorted.end() && !fl::less_by_units(*file, *std::next(file))) {
             return "it holds two files " + shown(*file);
         }
         const fl::ustring asFolder = fl::ustring(*file) + u'/';
-        const auto below = std::lower_bound(file, sorted.end(), fl::ustring_view(asFolder));
+        const auto below =
+            std::lower_bound(file, sorted.end(), fl::ustring_view(asFolder), fl::less_by_units);
         if (below != sorted.end() && below->starts_with(asFolder)) {
             return "it holds both the file " + shown(*file) + " and " + shown(*below);
         }
@@ -78,8 +84,13 @@ ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
 namespace mdlref {
 
 bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target) const {
+    return extractionRequired(part, target, fs::symlink_status(target).type);
+}
+
+bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target,
+                                            fs::file_status::Type found) const {
     // A link is no file of the folder, whatever the file that it leads to holds.
-    if (fs::symlink_status(target).type != fs::file_status::Type::regular) {
+    if (found != fs::file_status::Type::regular) {
         return true;
     }
     const zvsvString signature = getStoredChecksumForPart(part);
@@ -88,12 +99,15 @@ bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target
 }
 
 void ModelRefOPCPackage::setupForPartExtraction(const Path& target) const {
-    const auto type = fs::symlink_status(target).type;
-    if (type == fs::file_status::Type::missing) {
+    setupForPartExtraction(target, fs::symlink_status(target).type);
+}
+
+void ModelRefOPCPackage::setupForPartExtraction(const Path& target, fs::file_status::Type found) const {
+    if (found == fs::file_status::Type::missing) {
         fs::create_directories(target.parent_path());
         return;
     }
-    if (type != fs::file_status::Type::symlink && !zvsFileNameUtils::FileIsWritable(target.text())) {
+    if (found != fs::file_status::Type::symlink && !zvsFileNameUtils::FileIsWritable(target.text())) {
         exceptionThrower_->throwCannotUnpackFile(target.text(), fileName_);
     }
     try {
@@ -163,8 +177,9 @@ void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString
 void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& /*relationshipName*/,
                                              const zvsvString& /*year*/, const Part& part, const Path& target,
                                              bool notify) const {
-    if (extractionRequired(part, target)) {
-        setupForPartExtraction(target);
+    const auto found = fs::symlink_status(target).type;
+    if (extractionRequired(part, target, found)) {
+        setupForPartExtraction(target, found);
         extractAndVerifyPart(part, target.text(), notify);
     }
 }

@@ -16,6 +16,32 @@ TEST_F(Foundation, TextSurvivesBothConversionsAndStrayBytesAreRefused) {
     }
 }
 
+// The fast forms must agree with the plain ones: on sizes around the blocks they compare, on a difference in
+// each place of a block, and on stray surrogates.
+TEST_F(Foundation, TheFastTextMeasuresAgreeWithThePlainOnes) {
+    const fl::ustring shared(70, u'p');
+    std::vector<fl::ustring> texts = {u"", u"a", u"aä€😀", u"\xD800", u"x\xDC00y", u"\xD83D", u"é/\xFFFF"};
+    for (std::size_t size : {15, 16, 17, 31, 32, 33, 70}) {
+        texts.push_back(shared.substr(0, size));
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+            fl::ustring changed = shared.substr(0, size);
+            changed[at] = u'o';
+            texts.push_back(changed);
+            changed[at] = u'\xE000';
+            texts.push_back(changed + u"tail");
+        }
+    }
+    for (const fl::ustring& left : texts) {
+        EXPECT_EQ(fl::i18n::utf8_size(left), fl::i18n::to_string(left).size());
+        for (const fl::ustring& right : texts) {
+            EXPECT_EQ(fl::less_by_units(left, right), left < right);
+            const auto [leftEnd, rightEnd] =
+                std::mismatch(left.begin(), left.end(), right.begin(), right.end());
+            EXPECT_EQ(fl::first_difference(left, right), static_cast<std::size_t>(leftEnd - left.begin()));
+        }
+    }
+}
+
 TEST_F(Foundation, AnAtomicFileShowsNothingUntilItsCommitAndKeepsThePermissions) {
     using fl::filesystem::AtomicFile;
     writeFile(root / "file", "old");
