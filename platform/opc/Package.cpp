@@ -69,7 +69,7 @@ void Package::close() {
     const bool writes = mode_ && mode_ != OpenMode::read;
     if (writes) {
         checkRelationshipTargets();
-        for (const auto& [name, entry] : parts_) {
+        for (const auto& [name, entry] : parts_.all()) {
             if (!physical_.has(name)) {
                 getPart(name).setContent({});
             }
@@ -117,17 +117,18 @@ std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const 
         if (isClear) {
             continue;
         }
-        if (const auto above = parts_.find(folder); above != parts_.end()) {
+        if (const auto above = parts_.all().find(folder); above != parts_.all().end()) {
             return above->first;
         }
     }
     clearFolder_ = text.substr(0, text.rfind(u'/'));
-    if (parts_.contains(name)) {
+    if (parts_.all().contains(name)) {
         return name;
     }
     // The names that continue this one follow it in order, ahead of every other name.
     const fl::ustring asFolder = fl::ustring(text) + u'/';
-    if (const auto below = parts_.lower_bound(fl::ustring_view(asFolder)); below != parts_.end()) {
+    if (const auto below = parts_.all().lower_bound(fl::ustring_view(asFolder));
+        below != parts_.all().end()) {
         const fl::ustring_view found = below->first.toString();
         if (found.size() > asFolder.size() && isOnTheWayTo(text, found)) {
             return below->first;
@@ -148,7 +149,7 @@ void Package::deletePart(const PartName& name) {
 
 std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
     std::vector<Part> parts;
-    for (const auto& [name, entry] : parts_) {
+    for (const auto& [name, entry] : parts_.all()) {
         if (entry.contentType.toString().starts_with(prefix)) {
             parts.push_back({*this, name});
         }
@@ -318,7 +319,7 @@ void Package::readContentTypes() {
     };
     for (const PartName& item : physical_.items()) {
         if (item != contentTypesItem && item != relationshipsItem) {
-            parts_.emplace_hint(parts_.end(), item, PartEntry{contentTypeOf(item), {}});
+            parts_.try_emplace(item, PartEntry{contentTypeOf(item), {}});
         }
     }
 }
@@ -345,7 +346,7 @@ void Package::writeContentTypes() {
         writer.leaf(u"Default",
                     {{u"Extension", u"rels"},
                      {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
-        for (const auto& [name, entry] : parts_) {
+        for (const auto& [name, entry] : parts_.all()) {
             writer.leaf(u"Override",
                         {{u"PartName", name.toString()}, {u"ContentType", entry.contentType.toString()}});
         }

@@ -6,6 +6,7 @@
 // Both are read at `open` and written at `close`. A package that is released without `close` changes nothing.
 #pragma once
 
+#include "foundation/OrderedTable.hpp"
 #include "opc/Exception.hpp"
 #include "opc/PhysicalPackage.hpp"
 
@@ -158,7 +159,7 @@ private:
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
     std::pmr::unsynchronized_pool_resource tables_;
-    std::pmr::map<PartName, PartEntry, PartName::Order> parts_{&tables_};
+    fl::OrderedTable<std::pmr::map<PartName, PartEntry, PartName::Order>> parts_{&tables_};
     /// A folder of which no part has the name, nor the name of a folder on its way: the folder of the name
     /// that was last looked at. Parts are added folder by folder, so that most names need no lookup of
     /// their folders.

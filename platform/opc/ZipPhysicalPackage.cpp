@@ -1,6 +1,7 @@
 #include "opc/ZipPhysicalPackage.hpp"
 
 #include "foundation/FileStream.hpp"
+#include "foundation/OrderedTable.hpp"
 #include "opc/Exception.hpp"
 #include "opc/ZipArchive.hpp"
 
@@ -52,7 +53,7 @@ struct Entry {
     std::unique_ptr<const std::string> otherName;
 };
 
-using Entries = std::pmr::map<PartName, Entry>;
+using Entries = fl::OrderedTable<std::pmr::map<PartName, Entry>>;
 
 } // namespace
 
@@ -111,7 +112,7 @@ struct ZipPhysicalPackage::Storage {
         requireWritable();
         isCommitted = true;
         Taken taken;
-        for (const auto& [item, entry] : entries) {
+        for (const auto& [item, entry] : entries.all()) {
             taken.entries.push_back({nameOf(item, entry), entry.content, entry.modified, entry.position});
             taken.isSpooled.push_back(entry.isSpooled);
         }
@@ -210,7 +211,7 @@ void ZipPhysicalPackage::open(OpenMode mode) {
 
 std::vector<PartName> ZipPhysicalPackage::items() const {
     std::vector<PartName> items;
-    for (const auto& [item, entry] : storage().entries) {
+    for (const auto& [item, entry] : storage().entries.all()) {
         items.push_back(item);
     }
     return items;

@@ -190,7 +190,7 @@ private:
 
     // Copies of what the package holds, which is why const operations may fill them.
     mutable std::pmr::unsynchronized_pool_resource signatureTable_;
-    mutable std::optional<std::pmr::map<PartName, StoredSignature>> partChecksums_;
+    mutable std::optional<fl::OrderedTable<std::pmr::map<PartName, StoredSignature>>> partChecksums_;
     mutable zvcache::PartAttributes partAttributes_;
 };
 

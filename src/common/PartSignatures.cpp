@@ -54,7 +54,7 @@ void ModelRefOPCPackage::cachePartChecksums() const {
             }
         });
     }
-    partChecksums_ = std::move(checksums);
+    partChecksums_.emplace(std::move(checksums));
 }
 
 void ModelRefOPCPackage::forgetSignatures() const {
@@ -89,7 +89,7 @@ void ModelRefOPCPackage::writeBackSignaturePart() {
         createTablePart(getSignaturePartName(), getSignaturePartContentType(getPurpose()), type);
     opc::writeXml(*part.getOutputStream(), [&](xml::Writer& writer) {
         writer.open(u"signatures", {{u"xmlns", getXmlNamespace(u"partSignatures", u"2012")}});
-        for (const auto& [name, signature] : *partChecksums_) {
+        for (const auto& [name, signature] : partChecksums_->all()) {
             writer.leaf(u"signature",
                         {{u"xmlns", u""}, {u"part", name.toString()}, {u"md5", signature.text()}});
         }

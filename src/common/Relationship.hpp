@@ -18,8 +18,8 @@ struct FileData {
     fl::ustring sourcePath;
     fl::ustring packageFolder; // empty for a file that lies directly under its relationship
 
-    /// A file is the same file wherever it is to go.
-    bool operator<(const FileData& other) const { return sourcePath < other.sourcePath; }
+    /// A file is the same file wherever it is to go. The paths of a folder share most of their length.
+    bool operator<(const FileData& other) const { return fl::less_by_units(sourcePath, other.sourcePath); }
 };
 
 /// The names that a kind gives the files that it collects for one record, as paths relative to the folder

@@ -1,4 +1,5 @@
 #include "foundation/File.hpp"
+#include "foundation/OrderedTable.hpp"
 #include "services/DataFile.hpp"
 #include "services/Release.hpp"
 #include "support/Workspace.hpp"
@@ -39,6 +40,38 @@ TEST_F(Foundation, TheFastTextMeasuresAgreeWithThePlainOnes) {
                 std::mismatch(left.begin(), left.end(), right.begin(), right.end());
             EXPECT_EQ(fl::first_difference(left, right), static_cast<std::size_t>(leftEnd - left.begin()));
         }
+    }
+}
+
+// Whatever the order of the keys, in order, backwards, or jumping about, and whatever was erased, the table
+// answers as a plain map does, also where the key that it remembers is gone.
+TEST_F(Foundation, AnOrderedTableAnswersAsAPlainMapWhereverItsKeysArrive) {
+    const std::vector<std::vector<int>> orders = {
+        {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {3, 1, 4, 1, 5, 9, 2, 6}, {2, 2, 3, 3, 1, 1}};
+    for (const std::vector<int>& order : orders) {
+        fl::OrderedTable<std::map<int, int>> table;
+        std::map<int, int> plain;
+        for (const int key : order) {
+            EXPECT_EQ(table.try_emplace(key, key).second, plain.try_emplace(key, key).second);
+            EXPECT_EQ(table.insert_or_assign(key + 1, -key)->second, -key);
+            plain.insert_or_assign(key + 1, -key);
+            for (const int wanted : {key - 1, key, key + 1, key + 2}) {
+                const auto found = table.find(wanted);
+                ASSERT_EQ(found == table.end(), !plain.contains(wanted)) << wanted;
+                if (found != table.end()) {
+                    EXPECT_EQ(found->second, plain.at(wanted));
+                }
+            }
+            // The entry just found goes; the next search must not start from it.
+            ASSERT_NE(table.find(key), table.end());
+            table.erase(key);
+            plain.erase(key);
+            EXPECT_FALSE(table.contains(key));
+            EXPECT_EQ(table.all(), plain);
+        }
+        table.clear();
+        EXPECT_FALSE(table.contains(order.front() + 1));
+        EXPECT_TRUE(table.try_emplace(order.front(), 0).second);
     }
 }
 
