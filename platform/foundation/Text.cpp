@@ -57,6 +57,15 @@ ustring to_ustring(std::string_view text) {
     });
 }
 
+bool is_utf8(std::string_view text) {
+    bool isSound = true;
+    transcode<char16_t>(text, [&isSound] {
+        isSound = false;
+        return replacementCharacter;
+    });
+    return isSound;
+}
+
 ustring to_ustring_lossy(std::string_view text) {
     return transcode<char16_t>(text, [] { return replacementCharacter; });
 }

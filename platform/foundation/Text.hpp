@@ -69,6 +69,8 @@ namespace i18n {
 /// Refuses text that is not UTF-8: a name must never change silently on its way in.
 ustring to_ustring(std::string_view text);
 
+bool is_utf8(std::string_view text);
+
 /// For text that is only shown: each stray byte becomes U+FFFD.
 ustring to_ustring_lossy(std::string_view text);
 

@@ -3,193 +3,14 @@
 #include "foundation/FileStream.hpp"
 #include "opc/Exception.hpp"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <deque>
 #include <optional>
 
 namespace opc::zippackage {
 namespace {
-
-using ArchivePointer = std::unique_ptr<zip, void (*)(zip*)>;
-
-[[noreturn]] void fail(zip_error_t* error) {
-    throw Exception(std::string("its ZIP structure is unusable (") + zip_error_strerror(error) + ")");
-}
-
-/// A libzip error object of our own.
-struct Error : zip_error_t {
-    explicit Error(int code = ZIP_ER_OK) : zip_error_t() { zip_error_init_with_code(this, code); }
-    Error(const Error&) = delete;
-    Error& operator=(const Error&) = delete;
-    ~Error() { zip_error_fini(this); }
-};
-
-std::uint64_t seekTarget(std::uint64_t position, std::uint64_t size, void* arguments, zip_uint64_t length) {
-    Error error;
-    const zip_int64_t target = zip_source_seek_compute_offset(position, size, arguments, length, &error);
-    if (target < 0) {
-        fail(&error);
-    }
-    return target;
-}
-
-/// Something that libzip calls back into. An exception cannot cross libzip, so it waits in `failure`.
-class Source {
-public:
-    explicit Source(std::exception_ptr& failure) : failure_(failure) {}
-    virtual ~Source() = default;
-
-    zip_source_t* create() {
-        Error error;
-        zip_source_t* source = zip_source_function_create(&Source::callback, this, &error);
-        if (source == nullptr) {
-            fail(&error);
-        }
-        return source;
-    }
-
-private:
-    virtual zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) = 0;
-
-    static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        auto& source = *static_cast<Source*>(self);
-        if (command == ZIP_SOURCE_ERROR) {
-            const Error error(ZIP_ER_READ);
-            return zip_error_to_data(&error, data, length);
-        }
-        try {
-            return source.handle(command, data, length);
-        } catch (...) {
-            source.failure_ = std::current_exception();
-            return -1;
-        }
-    }
-
-    std::exception_ptr& failure_;
-};
-
-class EntrySource final : public Source {
-public:
-    EntrySource(const ZipEntry& entry, std::size_t index, const ZipArchive::Opener& openStored,
-                std::exception_ptr& failure)
-        : Source(failure), entry_(entry), index_(index), openStored_(openStored) {}
-
-private:
-    zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) override {
-        switch (command) {
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_READABLE;
-        case ZIP_SOURCE_STAT:
-            describe(*static_cast<zip_stat_t*>(data));
-            return sizeof(zip_stat_t);
-        case ZIP_SOURCE_OPEN:
-            stored_ = openStored_(index_);
-            return 0;
-        case ZIP_SOURCE_READ:
-            return static_cast<zip_int64_t>(stored_->read({static_cast<char*>(data), length}));
-        default:
-            stored_.reset();
-            return 0;
-        }
-    }
-
-    // Given method, sizes and CRC, libzip takes the bytes as they are.
-    void describe(zip_stat_t& stat) const {
-        stat.valid =
-            ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_MTIME;
-        stat.comp_method = entry_.content.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        stat.size = entry_.content.size;
-        stat.comp_size = entry_.content.storedSize;
-        stat.crc = entry_.content.crc;
-        stat.mtime = entry_.modified;
-    }
-
-    const ZipEntry& entry_;
-    std::size_t index_;
-    const ZipArchive::Opener& openStored_;
-    std::unique_ptr<InputStream> stored_;
-};
-
-/// The new archive. libzip writes in small pieces and goes back to each entry's header once the entry is
-/// through, so the tail of the file is kept in memory.
-class OutputSource final : public Source {
-public:
-    OutputSource(fl::filesystem::File& file, std::exception_ptr& failure) : Source(failure), file_(file) {}
-
-private:
-    static constexpr std::size_t maxTail = std::size_t{256} * 1024;
-
-    zip_int64_t handle(zip_source_cmd_t command, void* data, zip_uint64_t length) override {
-        switch (command) {
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_WRITABLE;
-        case ZIP_SOURCE_WRITE:
-            write({static_cast<const char*>(data), length});
-            return static_cast<zip_int64_t>(length);
-        case ZIP_SOURCE_SEEK_WRITE:
-            position_ = seekTarget(position_, tailOffset_ + tail_.size(), data, length);
-            return 0;
-        case ZIP_SOURCE_TELL_WRITE:
-            return static_cast<zip_int64_t>(position_);
-        case ZIP_SOURCE_COMMIT_WRITE:
-            flush();
-            return 0;
-        default:
-            return 0;
-        }
-    }
-
-    void write(std::string_view bytes) {
-        if (position_ < tailOffset_) {
-            flush();
-            file_.writeAt(position_, bytes);
-        } else {
-            tail_.replace(position_ - tailOffset_, bytes.size(), bytes);
-        }
-        position_ += bytes.size();
-        if (tail_.size() >= maxTail) {
-            flush();
-        }
-    }
-
-    void flush() {
-        file_.writeAt(tailOffset_, tail_);
-        // The disk writes while the rest is made, so that the flush before the rename waits less.
-        file_.startWriteBack(tailOffset_, tail_.size());
-        tailOffset_ += tail_.size();
-        tail_.clear();
-    }
-
-    fl::filesystem::File& file_;
-    std::uint64_t position_ = 0;
-    std::uint64_t tailOffset_ = 0;
-    std::string tail_;
-};
-
-ArchivePointer openArchive(Source& storage, int flags) {
-    zip_source_t* source = storage.create();
-    Error error;
-    ArchivePointer archive(zip_open_from_source(source, flags, &error), zip_discard);
-    if (!archive) {
-        zip_source_free(source);
-        fail(&error);
-    }
-    return archive;
-}
-
-void addEntry(zip* archive, const ZipEntry& entry, zip_source_t* source) {
-    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-    }
-    if (index < 0 ||
-        (!entry.content.deflated && zip_set_file_compression(archive, index, ZIP_CM_STORE, 0) < 0)) {
-        fail(zip_get_error(archive));
-    }
-}
 
 /// Little-endian fields of a structure that has been read whole.
 class Fields {
@@ -339,8 +160,133 @@ public:
         return last_->second;
     }
 
+    /// The date and the time of `moment`, in this order.
+    std::pair<std::uint16_t, std::uint16_t> fieldsOf(std::time_t moment) {
+        if (!lastMoment_ || moment != lastMoment_->first) {
+            std::tm parts{};
+            localtime_r(&moment, &parts);
+            // The format starts in 1980 and ends in 2107.
+            const int year = std::clamp(parts.tm_year - 80, 0, 127);
+            const auto date = static_cast<std::uint16_t>(year << 9 | (parts.tm_mon + 1) << 5 | parts.tm_mday);
+            const auto time =
+                static_cast<std::uint16_t>(parts.tm_hour << 11 | parts.tm_min << 5 | parts.tm_sec / 2);
+            lastMoment_.emplace(moment, std::pair{date, time});
+        }
+        return lastMoment_->second;
+    }
+
 private:
     std::optional<std::pair<std::uint32_t, std::time_t>> last_;
+    std::optional<std::pair<std::time_t, std::pair<std::uint16_t, std::uint16_t>>> lastMoment_;
+};
+
+/// Little-endian fields, appended to a record that is being made in `bytes`, whose room is used again for
+/// every record.
+class Record {
+public:
+    explicit Record(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
+
+    template <std::unsigned_integral Number>
+    Record& put(Number value) {
+        for (std::size_t i = 0; i < sizeof(Number); ++i) {
+            bytes_ += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return *this;
+    }
+
+    Record& put(std::string_view bytes) {
+        bytes_ += bytes;
+        return *this;
+    }
+
+    std::string_view bytes() const { return bytes_; }
+
+private:
+    std::string& bytes_;
+};
+
+constexpr std::uint32_t saturated32 = 0xffffffff;
+constexpr std::uint16_t saturated16 = 0xffff;
+constexpr std::uint16_t versionNeeded = 20;
+constexpr std::uint16_t versionNeeded64 = 45;
+constexpr std::uint16_t versionMadeBy = (3 << 8) | 63; // on Unix, after version 6.3 of the format
+constexpr std::uint32_t regularFileAttributes = 0100666U << 16;
+constexpr std::uint16_t flagUtf8 = 1 << 11;
+
+/// The value for a field of 32 bits: saturated where it needs the ZIP64 extra field.
+std::uint32_t field32(std::uint64_t value) {
+    return value >= saturated32 ? saturated32 : static_cast<std::uint32_t>(value);
+}
+
+/// The ZIP64 extra field for the values that `field32` saturates, in the order in which they are given.
+std::string zip64Extra(std::initializer_list<std::uint64_t> values) {
+    const auto count =
+        std::count_if(values.begin(), values.end(), [](auto value) { return value >= saturated32; });
+    std::string extra;
+    if (count > 0) {
+        Record field(extra);
+        field.put(zip64ExtraField).put(static_cast<std::uint16_t>(count * sizeof(std::uint64_t)));
+        for (const std::uint64_t value : values) {
+            if (value >= saturated32) {
+                field.put(value);
+            }
+        }
+    }
+    return extra;
+}
+
+/// Readers take a name with this flag as UTF-8, and without it in an old code page.
+std::uint16_t nameFlags(std::string_view name) {
+    const bool isAscii = std::all_of(name.begin(), name.end(), [](char byte) { return byte >= 0; });
+    return !isAscii && fl::i18n::is_utf8(name) ? flagUtf8 : 0;
+}
+
+/// The archive's bytes, collected into pieces that the file takes at once. The disk writes each piece while
+/// the rest is made, so that the flush before the rename waits less.
+class Output {
+public:
+    explicit Output(fl::filesystem::File& file) : file_(file) {}
+
+    std::uint64_t position() const { return flushed_ + used_; }
+
+    void put(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t count = bytes.copy(piece_.data() + used_, piece_.size() - used_);
+            used_ += count;
+            bytes.remove_prefix(count);
+            flushWhenFull();
+        }
+    }
+
+    /// The rest of `stored`, read straight into the piece; how many bytes that was.
+    std::uint64_t copy(InputStream& stored) {
+        std::uint64_t copied = 0;
+        while (const std::size_t count = stored.read({piece_.data() + used_, piece_.size() - used_})) {
+            used_ += count;
+            copied += count;
+            flushWhenFull();
+        }
+        return copied;
+    }
+
+    void flush() {
+        file_.writeAt(flushed_, {piece_.data(), used_});
+        file_.startWriteBack(flushed_, used_);
+        flushed_ += used_;
+        used_ = 0;
+    }
+
+private:
+    void flushWhenFull() {
+        if (used_ == piece_.size()) {
+            flush();
+        }
+    }
+
+    fl::filesystem::File& file_;
+    std::uint64_t flushed_ = 0;
+    std::size_t used_ = 0;
+    std::vector<char> piece_ = std::vector<char>(std::size_t{256} * 1024);
 };
 
 } // namespace
@@ -520,24 +466,117 @@ std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std:
 
 void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openStored,
                        fl::filesystem::File& output) {
-    std::exception_ptr failure;
-    OutputSource outputSource(output, failure);
-    std::deque<EntrySource> entrySources;
-
-    ArchivePointer archive = openArchive(outputSource, ZIP_CREATE | ZIP_TRUNCATE);
+    Output archive(output);
+    DosTimes times;
+    std::string header;
+    // Where each local header begins, for the central directory.
+    std::vector<std::uint64_t> positions;
+    positions.reserve(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const ZipEntry& entry = entries[index];
-        addEntry(archive.get(), entry, entrySources.emplace_back(entry, index, openStored, failure).create());
+        const ContentInfo& content = entry.content;
+        if (entry.name.size() > saturated16) {
+            throw Exception("the name of the entry '" + entry.name.substr(0, 200) +
+                            "...' is too long for ZIP");
+        }
+        const auto [date, time] = times.fieldsOf(entry.modified);
+        // The sizes are known, so they stand in the local header, ZIP64 or not, and no descriptor follows.
+        const bool isLarge = content.size >= saturated32 || content.storedSize >= saturated32;
+        std::string extra;
+        if (isLarge) {
+            Record(extra)
+                .put(zip64ExtraField)
+                .put(std::uint16_t{16})
+                .put(content.size)
+                .put(content.storedSize);
+        }
+        positions.push_back(archive.position());
+        archive.put(Record(header)
+                        .put(localHeaderSignature)
+                        .put(isLarge ? versionNeeded64 : versionNeeded)
+                        .put(nameFlags(entry.name))
+                        .put(content.deflated ? methodDeflated : methodStored)
+                        .put(time)
+                        .put(date)
+                        .put(content.crc)
+                        .put(isLarge ? saturated32 : static_cast<std::uint32_t>(content.storedSize))
+                        .put(isLarge ? saturated32 : static_cast<std::uint32_t>(content.size))
+                        .put(static_cast<std::uint16_t>(entry.name.size()))
+                        .put(static_cast<std::uint16_t>(extra.size()))
+                        .put(entry.name)
+                        .put(extra)
+                        .bytes());
+        if (archive.copy(*openStored(index)) != content.storedSize) {
+            throw Exception("the entry '" + entry.name + "' does not have its stored size");
+        }
     }
-    if (zip_close(archive.get()) == 0) {
-        std::ignore = archive.release();
+
+    const std::uint64_t directoryBegin = archive.position();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ZipEntry& entry = entries[index];
+        const ContentInfo& content = entry.content;
+        const auto [date, time] = times.fieldsOf(entry.modified);
+        const std::string extra = zip64Extra({content.size, content.storedSize, positions[index]});
+        archive.put(Record(header)
+                        .put(directoryHeaderSignature)
+                        .put(versionMadeBy)
+                        .put(extra.empty() ? versionNeeded : versionNeeded64)
+                        .put(nameFlags(entry.name))
+                        .put(content.deflated ? methodDeflated : methodStored)
+                        .put(time)
+                        .put(date)
+                        .put(content.crc)
+                        .put(field32(content.storedSize))
+                        .put(field32(content.size))
+                        .put(static_cast<std::uint16_t>(entry.name.size()))
+                        .put(static_cast<std::uint16_t>(extra.size()))
+                        .put(std::uint16_t{0}) // comment
+                        .put(std::uint16_t{0}) // disk
+                        .put(std::uint16_t{0}) // internal attributes
+                        .put(regularFileAttributes)
+                        .put(field32(positions[index]))
+                        .put(entry.name)
+                        .put(extra)
+                        .bytes());
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+
+    const std::uint64_t directoryEnd = archive.position();
+    const std::uint64_t count = entries.size();
+    const std::uint64_t directorySize = directoryEnd - directoryBegin;
+    const bool isLarge =
+        count >= saturated16 || directorySize >= saturated32 || directoryBegin >= saturated32;
+    if (isLarge) {
+        archive.put(Record(header)
+                        .put(end64Signature)
+                        .put(std::uint64_t{end64Size - 12}) // what follows this field
+                        .put(versionMadeBy)
+                        .put(versionNeeded64)
+                        .put(std::uint32_t{0}) // this disk
+                        .put(std::uint32_t{0}) // the directory's disk
+                        .put(count)
+                        .put(count)
+                        .put(directorySize)
+                        .put(directoryBegin)
+                        .bytes());
+        archive.put(Record(header)
+                        .put(end64LocatorSignature)
+                        .put(std::uint32_t{0}) // the disk of the ZIP64 end record
+                        .put(directoryEnd)
+                        .put(std::uint32_t{1}) // disks
+                        .bytes());
     }
-    if (archive) {
-        fail(zip_get_error(archive.get()));
-    }
+    const auto count16 = static_cast<std::uint16_t>(std::min<std::uint64_t>(count, saturated16));
+    archive.put(Record(header)
+                    .put(endSignature)
+                    .put(std::uint16_t{0}) // this disk
+                    .put(std::uint16_t{0}) // the directory's disk
+                    .put(count16)
+                    .put(count16)
+                    .put(field32(directorySize))
+                    .put(field32(directoryBegin))
+                    .put(std::uint16_t{0}) // comment
+                    .bytes());
+    archive.flush();
 }
 
 } // namespace opc::zippackage

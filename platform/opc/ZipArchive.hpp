@@ -1,8 +1,8 @@
 // The structure of a ZIP file, ZIP64 included. Entries pass in and out as their stored bytes, so nothing is
 // compressed here and an entry can be carried over without being inflated.
 //
-// The central directory is read here, because a general library keeps several allocations and some hundred
-// bytes for every entry, more than the container keeps itself. libzip writes.
+// Both ways are our own, because a general library keeps several allocations and some hundred bytes for every
+// entry, more than the container keeps itself, and a package may hold a hundred thousand.
 #pragma once
 
 #include "foundation/File.hpp"
@@ -59,7 +59,9 @@ public:
     /// The stored bytes of `entries[index]`.
     using Opener = std::function<std::unique_ptr<InputStream>(std::size_t index)>;
 
-    /// A deque, whose pieces fit into the room that smaller structures have left.
+    /// A deque, whose pieces fit into the room that smaller structures have left. The archive is written
+    /// front to back, each local header with the sizes and CRC that `entries` give, and in the ZIP64 form
+    /// wherever a field is too small for its value or the end record for the count.
     static void write(const std::deque<ZipEntry>& entries, const Opener& openStored,
                       fl::filesystem::File& output);
 

@@ -1,5 +1,6 @@
 #include "opc/CoreProperties.hpp"
 #include "opc/Package.hpp"
+#include "opc/ZipArchive.hpp"
 #include "opc/ZipPhysicalPackage.hpp"
 #include "support/Workspace.hpp"
 
@@ -69,6 +70,18 @@ std::string zip64Form(const std::string& zip) {
     result +=
         "PK\5\6" + le<std::uint32_t>(0) + "\xff\xff\xff\xff" + saturated + saturated + le<std::uint16_t>(0);
     return result;
+}
+
+/// The CRC-32 of ZIP, bit by bit.
+std::uint32_t crc32Of(std::string_view bytes) {
+    std::uint32_t crc = 0xffffffff;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
 }
 
 /// The targets of the relationships of `type`, in the order in which the package gives them.
@@ -216,6 +229,16 @@ TEST_F(Container, APackageReleasedWithoutCloseChangesNothing) {
     EXPECT_EQ(readFiles(root), before);
 }
 
+TEST_F(Container, APartNameTooLongForZipFailsTheCloseAndKeepsThePackage) {
+    const Files before = readFiles(root);
+    Opened edited(file, OpenMode::readWrite);
+    const fl::ustring name = u"/" + fl::ustring(0x10000, u'n');
+    edited.add(name.c_str(), "long");
+    EXPECT_THAT([&] { edited.package.close(); },
+                testing::ThrowsMessage<opc::Exception>(HasSubstr("is too long for ZIP")));
+    EXPECT_EQ(readFiles(root), before);
+}
+
 TEST_F(Container, AClosedPackageIsNeverWrittenAgain) {
     Opened edited(file, OpenMode::readWrite);
     edited.add(u"/c.bin", "third");
@@ -296,6 +319,53 @@ TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
         EXPECT_THAT([&] { Opened(file, OpenMode::read).read(u"/a.bin"); },
                     testing::ThrowsMessage<opc::Exception>(HasSubstr(complaint)));
     }
+}
+
+// More entries than the end record can count: the archive must be written in the ZIP64 form, and read back
+// alike by us and by another reader.
+TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip64Form) {
+    using opc::zippackage::ZipArchive;
+    using opc::zippackage::ZipEntry;
+    struct Bytes final : opc::InputStream {
+        explicit Bytes(std::string_view bytes) : rest(bytes) {}
+        std::size_t read(std::span<char> buffer) override {
+            const std::size_t count = rest.copy(buffer.data(), buffer.size());
+            rest.remove_prefix(count);
+            return count;
+        }
+        std::string_view rest;
+    };
+    const auto contentOf = [](std::size_t index) { return "entry " + std::to_string(index); };
+    constexpr std::size_t count = 0x10000 + 2;
+    std::deque<ZipEntry> entries;
+    std::vector<std::string> contents;
+    for (std::size_t index = 0; index < count; ++index) {
+        contents.push_back(contentOf(index));
+        const std::uint32_t crc = crc32Of(contents.back());
+        entries.push_back({"e/" + std::to_string(index) + (index % 2 == 0 ? ".txt" : "-\xc3\xa9.txt"),
+                           {false, crc, contents.back().size(), contents.back().size()},
+                           std::time(nullptr),
+                           0});
+    }
+    {
+        auto output = fl::filesystem::File::create(u(file));
+        ZipArchive::write(
+            entries, [&](std::size_t index) { return std::make_unique<Bytes>(contents[index]); }, output);
+    }
+    EXPECT_NE(readFile(file).rfind("PK\6\6"), std::string::npos);
+
+    const ZipArchive archive(fl::filesystem::File::open(u(file)));
+    std::size_t index = 0;
+    archive.forEachEntry([&](ZipEntry&& entry) {
+        ASSERT_LT(index, count);
+        EXPECT_EQ(entry.name, entries[index].name);
+        EXPECT_EQ(
+            opc::StreamHelper::readDocument(*archive.openStored(entry.position, entry.content.storedSize)),
+            contents[index]);
+        ++index;
+    });
+    EXPECT_EQ(index, count);
+    EXPECT_EQ(std::system(("unzip -tqq " + file.string() + " >/dev/null").c_str()), 0);
 }
 
 TEST(PartNames, IgnoreOnlyAsciiCaseAndFollowTheNameTheyContinue) {
