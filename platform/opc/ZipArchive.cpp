@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <concepts>
-#include <deque>
 #include <optional>
 
 namespace opc::zippackage {
@@ -464,16 +463,13 @@ std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std:
                                        offset < read ? offset : 0, filled);
 }
 
-void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openStored,
-                       fl::filesystem::File& output) {
+void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
     Output archive(output);
     DosTimes times;
     std::string header;
     // Where each local header begins, for the central directory.
     std::vector<std::uint64_t> positions;
-    positions.reserve(entries.size());
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const ZipEntry& entry = entries[index];
+    entries([&](const ZipEntry& entry, const Opener& openStored) {
         const ContentInfo& content = entry.content;
         if (entry.name.size() > saturated16) {
             throw Exception("the name of the entry '" + entry.name.substr(0, 200) +
@@ -506,17 +502,21 @@ void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openSt
                         .put(entry.name)
                         .put(extra)
                         .bytes());
-        if (archive.copy(*openStored(index)) != content.storedSize) {
+        if (archive.copy(*openStored()) != content.storedSize) {
             throw Exception("the entry '" + entry.name + "' does not have its stored size");
         }
-    }
+    });
 
     const std::uint64_t directoryBegin = archive.position();
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const ZipEntry& entry = entries[index];
+    std::size_t index = 0;
+    entries([&](const ZipEntry& entry, const Opener& /*openStored*/) {
+        if (index == positions.size()) {
+            throw Exception("the entries changed while the archive was written");
+        }
         const ContentInfo& content = entry.content;
         const auto [date, time] = times.fieldsOf(entry.modified);
-        const std::string extra = zip64Extra({content.size, content.storedSize, positions[index]});
+        const std::uint64_t position = positions[index++];
+        const std::string extra = zip64Extra({content.size, content.storedSize, position});
         archive.put(Record(header)
                         .put(directoryHeaderSignature)
                         .put(versionMadeBy)
@@ -534,14 +534,17 @@ void ZipArchive::write(const std::deque<ZipEntry>& entries, const Opener& openSt
                         .put(std::uint16_t{0}) // disk
                         .put(std::uint16_t{0}) // internal attributes
                         .put(regularFileAttributes)
-                        .put(field32(positions[index]))
+                        .put(field32(position))
                         .put(entry.name)
                         .put(extra)
                         .bytes());
+    });
+    if (index != positions.size()) {
+        throw Exception("the entries changed while the archive was written");
     }
 
     const std::uint64_t directoryEnd = archive.position();
-    const std::uint64_t count = entries.size();
+    const std::uint64_t count = positions.size();
     const std::uint64_t directorySize = directoryEnd - directoryBegin;
     const bool isLarge =
         count >= saturated16 || directorySize >= saturated32 || directoryBegin >= saturated32;

@@ -9,7 +9,7 @@
 #include "opc/Deflate.hpp"
 
 #include <ctime>
-#include <deque>
+#include <functional>
 
 namespace opc::zippackage {
 
@@ -56,14 +56,17 @@ public:
 
     const fl::filesystem::File& file() const { return file_; }
 
-    /// The stored bytes of `entries[index]`.
-    using Opener = std::function<std::unique_ptr<InputStream>(std::size_t index)>;
+    /// The stored bytes of the entry that it comes with, while the call that gives them lasts.
+    using Opener = std::function<std::unique_ptr<InputStream>()>;
+    using Visitor = std::function<void(const ZipEntry& entry, const Opener& openStored)>;
+    /// Gives each entry of a new archive to the visitor, in the same order every time that it is called.
+    using Entries = std::function<void(const Visitor& visit)>;
 
-    /// A deque, whose pieces fit into the room that smaller structures have left. The archive is written
-    /// front to back, each local header with the sizes and CRC that `entries` give, and in the ZIP64 form
-    /// wherever a field is too small for its value or the end record for the count.
-    static void write(const std::deque<ZipEntry>& entries, const Opener& openStored,
-                      fl::filesystem::File& output);
+    /// Writes the archive front to back, each local header with the sizes and CRC that the entries give,
+    /// and in the ZIP64 form wherever a field is too small for its value or the end record for the count.
+    /// The entries are gone through twice, for their data and for the central directory, so that none of
+    /// them needs to be held here.
+    static void write(const Entries& entries, fl::filesystem::File& output);
 
 private:
     fl::filesystem::File file_;

@@ -102,24 +102,32 @@ struct ZipPhysicalPackage::Storage {
         }
     }
 
-    /// What a commit writes.
-    struct Taken {
-        std::deque<ZipEntry> entries;
-        std::vector<bool> isSpooled;
-    };
-
-    Taken takeEntries() {
+    /// Gives the entries to a new archive, and forgets them, also when writing fails: a package is
+    /// committed once.
+    void commitInto(fs::File& output) {
         requireWritable();
         isCommitted = true;
-        Taken taken;
-        for (const auto& [item, entry] : entries.all()) {
-            taken.entries.push_back({nameOf(item, entry), entry.content, entry.modified, entry.position});
-            taken.isSpooled.push_back(entry.isSpooled);
+        const auto forget = [this] {
+            entries.clear();
+            table.release();
+        };
+        try {
+            ZipArchive::write(
+                [this](const ZipArchive::Visitor& visit) {
+                    for (const auto& item : entries.all()) {
+                        const Entry& entry = item.second;
+                        visit(
+                            {nameOf(item.first, entry), entry.content, entry.modified, entry.position}, [&] {
+                                return openStored(entry.isSpooled, entry.position, entry.content.storedSize);
+                            });
+                    }
+                },
+                output);
+        } catch (...) {
+            forget();
+            throw;
         }
-        // In a package of many small parts, the archive's own structures need the table's room.
-        entries.clear();
-        table.release();
-        return taken;
+        forget();
     }
 
     std::unique_ptr<InputStream> openStored(bool isSpooled, std::uint64_t position,
@@ -243,14 +251,9 @@ void ZipPhysicalPackage::remove(const PartName& item) {
 }
 
 void ZipPhysicalPackage::commit() {
-    const Storage::Taken taken = storage().takeEntries();
-    const auto openStored = [&](std::size_t index) {
-        const ZipEntry& entry = taken.entries[index];
-        return storage().openStored(taken.isSpooled[index], entry.position, entry.content.storedSize);
-    };
     translatingFailures([&] {
         auto next = std::make_unique<fs::AtomicFile>(storage().path);
-        ZipArchive::write(taken.entries, openStored, next->file());
+        storage().commitInto(next->file());
         next->commit(fs::AtomicFile::Durability::survivesMachine);
         storage().committed = std::move(next);
     });

@@ -350,7 +350,12 @@ TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip6
     {
         auto output = fl::filesystem::File::create(u(file));
         ZipArchive::write(
-            entries, [&](std::size_t index) { return std::make_unique<Bytes>(contents[index]); }, output);
+            [&](const ZipArchive::Visitor& visit) {
+                for (std::size_t index = 0; index < count; ++index) {
+                    visit(entries[index], [&] { return std::make_unique<Bytes>(contents[index]); });
+                }
+            },
+            output);
     }
     EXPECT_NE(readFile(file).rfind("PK\6\6"), std::string::npos);
 
