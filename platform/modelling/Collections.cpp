@@ -23,6 +23,16 @@ void AbstractOwnedCollection::modifying() const {
     getOwner()->notifyModifying(property_->getIndex());
 }
 
+bool ElementMapBase::KeyOrder::operator()(const Key& left, const Key& right) const {
+    if (left.index() != right.index()) {
+        return left.index() < right.index();
+    }
+    if (const auto* number = std::get_if<std::int32_t>(&left)) {
+        return *number < std::get<std::int32_t>(right);
+    }
+    return fl::less_by_units(std::get<fl::ustring>(left), std::get<fl::ustring>(right));
+}
+
 ElementMapBase::Key ElementMapBase::toKey(const Value& value) {
     if (const auto* number = std::get_if<std::int32_t>(&value.content())) {
         return *number;

@@ -135,10 +135,15 @@ public:
 
 private:
     using Key = std::variant<std::int32_t, fl::ustring>;
+    /// The order of the variant, with texts compared a block of units at a time: keys are often paths that
+    /// share most of their length.
+    struct KeyOrder {
+        bool operator()(const Key& left, const Key& right) const;
+    };
     static Key toKey(const Value& value);
     Value keyOf(const ModelElement& element) const;
 
-    std::map<Key, Link<ModelElement::Impl>> entries_;
+    std::map<Key, Link<ModelElement::Impl>, KeyOrder> entries_;
     std::vector<Link<ModelElement::Impl>> proxies_;
 };
 
