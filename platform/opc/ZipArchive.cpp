@@ -236,7 +236,8 @@ std::string zip64Extra(std::initializer_list<std::uint64_t> values) {
 
 /// Readers take a name with this flag as UTF-8, and without it in an old code page.
 std::uint16_t nameFlags(std::string_view name) {
-    const bool isAscii = std::all_of(name.begin(), name.end(), [](char byte) { return byte >= 0; });
+    const bool isAscii = std::all_of(name.begin(), name.end(),
+                                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
     return !isAscii && fl::i18n::is_utf8(name) ? flagUtf8 : 0;
 }
 
