@@ -77,7 +77,7 @@ void Package::close() {
         writeContentTypes();
         writeRelationships();
     }
-    // They are written, and a package of many parts needs their room for the archive's own structures.
+    // They are written, and of no use while the archive is: a package of many parts needs their room.
     forgetTables();
     if (writes) {
         physical_.commit();

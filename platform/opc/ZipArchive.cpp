@@ -241,6 +241,23 @@ std::uint16_t nameFlags(std::string_view name) {
     return !isAscii && fl::i18n::is_utf8(name) ? flagUtf8 : 0;
 }
 
+/// What a local header and the central directory both say of an entry, from the version needed to extract
+/// it to the size of its extra field, with its sizes as that header gives them.
+Record& putDescription(Record& record, const ZipEntry& entry, DosTimes& times, std::uint32_t storedSize,
+                       std::uint32_t size, std::string_view extra) {
+    const auto [date, time] = times.fieldsOf(entry.modified);
+    return record.put(extra.empty() ? versionNeeded : versionNeeded64)
+        .put(nameFlags(entry.name))
+        .put(entry.content.deflated ? methodDeflated : methodStored)
+        .put(time)
+        .put(date)
+        .put(entry.content.crc)
+        .put(storedSize)
+        .put(size)
+        .put(static_cast<std::uint16_t>(entry.name.size()))
+        .put(static_cast<std::uint16_t>(extra.size()));
+}
+
 /// The archive's bytes, collected into pieces that the file takes at once. The disk writes each piece while
 /// the rest is made, so that the flush before the rename waits less.
 class Output {
@@ -476,7 +493,6 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
             throw Exception("the name of the entry '" + entry.name.substr(0, 200) +
                             "...' is too long for ZIP");
         }
-        const auto [date, time] = times.fieldsOf(entry.modified);
         // The sizes are known, so they stand in the local header, ZIP64 or not, and no descriptor follows.
         const bool isLarge = content.size >= saturated32 || content.storedSize >= saturated32;
         std::string extra;
@@ -487,19 +503,12 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
                 .put(content.size)
                 .put(content.storedSize);
         }
+        const auto size32 = [&](std::uint64_t value) {
+            return isLarge ? saturated32 : static_cast<std::uint32_t>(value);
+        };
         positions.push_back(archive.position());
-        archive.put(Record(header)
-                        .put(localHeaderSignature)
-                        .put(isLarge ? versionNeeded64 : versionNeeded)
-                        .put(nameFlags(entry.name))
-                        .put(content.deflated ? methodDeflated : methodStored)
-                        .put(time)
-                        .put(date)
-                        .put(content.crc)
-                        .put(isLarge ? saturated32 : static_cast<std::uint32_t>(content.storedSize))
-                        .put(isLarge ? saturated32 : static_cast<std::uint32_t>(content.size))
-                        .put(static_cast<std::uint16_t>(entry.name.size()))
-                        .put(static_cast<std::uint16_t>(extra.size()))
+        archive.put(putDescription(Record(header).put(localHeaderSignature), entry, times,
+                                   size32(content.storedSize), size32(content.size), extra)
                         .put(entry.name)
                         .put(extra)
                         .bytes());
@@ -515,22 +524,10 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
             throw Exception("the entries changed while the archive was written");
         }
         const ContentInfo& content = entry.content;
-        const auto [date, time] = times.fieldsOf(entry.modified);
         const std::uint64_t position = positions[index++];
         const std::string extra = zip64Extra({content.size, content.storedSize, position});
-        archive.put(Record(header)
-                        .put(directoryHeaderSignature)
-                        .put(versionMadeBy)
-                        .put(extra.empty() ? versionNeeded : versionNeeded64)
-                        .put(nameFlags(entry.name))
-                        .put(content.deflated ? methodDeflated : methodStored)
-                        .put(time)
-                        .put(date)
-                        .put(content.crc)
-                        .put(field32(content.storedSize))
-                        .put(field32(content.size))
-                        .put(static_cast<std::uint16_t>(entry.name.size()))
-                        .put(static_cast<std::uint16_t>(extra.size()))
+        archive.put(putDescription(Record(header).put(directoryHeaderSignature).put(versionMadeBy), entry,
+                                   times, field32(content.storedSize), field32(content.size), extra)
                         .put(std::uint16_t{0}) // comment
                         .put(std::uint16_t{0}) // disk
                         .put(std::uint16_t{0}) // internal attributes

@@ -116,10 +116,8 @@ struct ZipPhysicalPackage::Storage {
                 [this](const ZipArchive::Visitor& visit) {
                     for (const auto& item : entries.all()) {
                         const Entry& entry = item.second;
-                        visit(
-                            {nameOf(item.first, entry), entry.content, entry.modified, entry.position}, [&] {
-                                return openStored(entry.isSpooled, entry.position, entry.content.storedSize);
-                            });
+                        visit({nameOf(item.first, entry), entry.content, entry.modified, entry.position},
+                              [&] { return openStored(entry); });
                     }
                 },
                 output);
@@ -130,12 +128,12 @@ struct ZipPhysicalPackage::Storage {
         forget();
     }
 
-    std::unique_ptr<InputStream> openStored(bool isSpooled, std::uint64_t position,
-                                            std::uint64_t storedSize) const {
-        if (isSpooled) {
-            return std::make_unique<FileRange>(spool->file, position, position + storedSize);
+    std::unique_ptr<InputStream> openStored(const Entry& entry) const {
+        const std::uint64_t begin = entry.position;
+        if (entry.isSpooled) {
+            return std::make_unique<FileRange>(spool->file, begin, begin + entry.content.storedSize);
         }
-        return original->openStored(position, storedSize);
+        return original->openStored(begin, entry.content.storedSize);
     }
 
     static std::string nameOfItem(const PartName& item) {
@@ -235,8 +233,7 @@ std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) cons
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
     const Entry& entry = found->second;
-    return openContent(storage().openStored(entry.isSpooled, entry.position, entry.content.storedSize),
-                       entry.content, Storage::nameOf(found->first, entry));
+    return openContent(storage().openStored(entry), entry.content, Storage::nameOf(found->first, entry));
 }
 
 std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,
