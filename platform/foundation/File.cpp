@@ -2,8 +2,12 @@
 
 #include "foundation/FileStream.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +35,31 @@ std::string folderOf(const basic_path& path) {
     return path.parent_path().empty() ? "." : path.parent_path().narrow();
 }
 
-basic_path temporaryNameFor(const basic_path& target) {
-    // Shortened, because the target's own name may be as long as a name can be.
-    return tmpnam(target.parent_path(), target.filename().substr(0, 32) + u'.');
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::size_t temporaryDigits = 16;
+
+/// The part of a temporary name that comes from the target's own: all of it where the whole name still
+/// fits, as it does but for the longest names. Others of a long name's temporaries share the cut.
+std::string temporaryPrefix(const basic_path& target) {
+    const std::string name = i18n::to_string(target.filename());
+    constexpr std::size_t added = 1 + temporaryDigits + temporaryEnd.size();
+    return (name.size() + added <= NAME_MAX ? name : i18n::to_string(target.filename().substr(0, 32))) + '.';
+}
+
+bool isHexDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+/// `prefix`, then the digits and the end that `tmpnam` gives.
+bool isTemporaryOf(std::string_view name, std::string_view prefix) {
+    return name.size() == prefix.size() + temporaryDigits + temporaryEnd.size() && name.starts_with(prefix) &&
+           name.ends_with(temporaryEnd) && isHexDigits(name.substr(prefix.size(), temporaryDigits));
+}
+
+int openFolder(const basic_path& target) {
+    const std::string folder = folderOf(target);
+    return check(target, [&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
 } // namespace
@@ -128,32 +154,59 @@ void File::startWriteBack(std::uint64_t offset, std::uint64_t size) const {
                       SYNC_FILE_RANGE_WRITE);
 }
 
-AtomicFile::AtomicFile(basic_path target) : target_(std::move(target)), file_(create()) {}
+AtomicFile::AtomicFile(const basic_path& target) : AtomicFile(openFolder(target), target) {}
+
+AtomicFile::AtomicFile(int folder, basic_path target)
+    : target_(std::move(target)), folder_(folder), name_(i18n::to_string(target_.filename())),
+      file_(create()) {}
 
 AtomicFile::~AtomicFile() {
     if (!temporaryName_.empty()) {
-        ::unlink(temporaryName_.narrow().c_str());
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
     }
+    ::close(folder_);
 }
 
 File AtomicFile::create() {
     // Without a name the file cannot outlive a killed process. Not every file system offers that, and
     // naming it later takes /proc.
     if (::access(ownDescriptors, F_OK) == 0) {
-        const int descriptor = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode);
+        const int descriptor = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode);
         if (descriptor >= 0) {
             return {descriptor, target_};
         }
     }
-    temporaryName_ = temporaryNameFor(target_);
-    const std::string name = temporaryName_.narrow();
-    constexpr int flags = O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC;
-    return {check(target_, [&] { return ::open(name.c_str(), flags, newFileMode); }), target_};
+    temporaryName_ = temporaryPrefix(target_) + tmpnam({}, {}).narrow();
+    constexpr int flags = O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    return {check(target_, [&] { return ::openat(folder_, temporaryName_.c_str(), flags, newFileMode); }),
+            target_};
 }
 
-int AtomicFile::link(const basic_path& name) const {
+int AtomicFile::link(const std::string& name) const {
     const std::string self = ownDescriptors + std::to_string(file_.descriptor_);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.narrow().c_str(), AT_SYMLINK_FOLLOW);
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+void AtomicFile::removeLeftTemporaries() const {
+    const int listed = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return; // they stay, as they would have without this
+    }
+    const std::string prefix = temporaryPrefix(target_);
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (isTemporaryOf(entry->d_name, prefix) && entry->d_name != temporaryName_) {
+            left.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(entries);
+    for (const std::string& name : left) {
+        ::unlinkat(folder_, name.c_str(), 0);
+    }
 }
 
 void AtomicFile::commit(Durability durability) {
@@ -161,27 +214,38 @@ void AtomicFile::commit(Durability durability) {
     if (flush) {
         check(target_, [&] { return ::fsync(file_.descriptor_); });
     }
-    const file_status old = status(target_);
-    if (old.type == file_status::Type::regular) {
-        check(target_, [&] { return ::fchmod(file_.descriptor_, old.permissions); });
+    struct stat old {};
+    const bool replaces = ::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replaces && S_ISREG(old.st_mode)) {
+        check(target_, [&] { return ::fchmod(file_.descriptor_, old.st_mode & 07777); });
     }
-    // A new file takes its name directly. Only one that replaces another needs a temporary name first.
-    if (!temporaryName_.empty() || link(target_) != 0) {
+    // A new file takes its name directly. Only one that replaces another needs a temporary name first,
+    // and a process killed between the link and the rename leaves it: the next one to replace the file
+    // takes it away.
+    if (!temporaryName_.empty() || link(name_) != 0) {
+        if (replaces) {
+            removeLeftTemporaries();
+        }
         if (temporaryName_.empty()) {
-            temporaryName_ = temporaryNameFor(target_);
+            temporaryName_ = temporaryPrefix(target_) + tmpnam({}, {}).narrow();
             check(target_, [&] { return link(temporaryName_); });
         }
-        const std::string from = temporaryName_.narrow();
-        const std::string to = target_.narrow();
-        check(target_, [&] { return std::rename(from.c_str(), to.c_str()); });
+        check(target_, [&] { return ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()); });
         temporaryName_ = {};
     }
 
     if (flush) {
         // The rename has happened, so a folder that cannot be flushed is no reason to report failure.
-        const File folder(::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), target_);
+        const File folder(::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), target_);
         ::fsync(folder.descriptor_);
     }
+}
+
+bool isTemporaryName(ustring_view name) {
+    const std::string narrow = i18n::to_string(name);
+    const std::size_t suffix = 1 + temporaryDigits + temporaryEnd.size();
+    return narrow.size() > suffix && narrow[narrow.size() - suffix] == '.' &&
+           isTemporaryOf(narrow, narrow.substr(0, narrow.size() - suffix + 1));
 }
 
 void write_file(const basic_path& path, std::string_view content) {
@@ -192,8 +256,12 @@ void write_file(const basic_path& path, std::string_view content) {
 
 void copy_file(const basic_path& source, const basic_path& path) {
     AtomicFile next(path);
+    copy_content(File::open(source), next);
+}
+
+void copy_content(const File& source, AtomicFile& next) {
     std::uint64_t size = 0;
-    File::open(source).forEachChunk([&](std::string_view chunk) {
+    source.forEachChunk([&](std::string_view chunk) {
         next.file().writeAt(size, chunk);
         size += chunk.size();
     });

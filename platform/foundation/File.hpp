@@ -40,6 +40,7 @@ public:
 
 private:
     friend class AtomicFile;
+    friend class Beneath;
     File(int descriptor, basic_path path);
 
     int descriptor_;
@@ -51,7 +52,8 @@ class AtomicFile {
 public:
     enum class Durability { survivesProcess, survivesMachine };
 
-    explicit AtomicFile(basic_path target);
+    /// In the folder that the path names, reached as the path says.
+    explicit AtomicFile(const basic_path& target);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();
@@ -59,21 +61,35 @@ public:
     File& file() { return file_; }
 
     /// Renames the content into place, with the permissions of the file that it replaces. `file()` stays
-    /// open on that content.
+    /// open on that content. What an earlier process left under the target's temporary names goes.
     void commit(Durability durability);
 
 private:
     friend class File;
-    File create();
-    int link(const basic_path& name) const;
+    friend class Beneath;
+    /// Takes `folder`, a descriptor of the folder that holds `target`.
+    AtomicFile(int folder, basic_path target);
 
-    basic_path target_;
-    basic_path temporaryName_; // empty while the content has no name
+    File create();
+    int link(const std::string& name) const;
+    void removeLeftTemporaries() const;
+
+    basic_path target_;         // what failures name
+    int folder_;                // of the target, by which every name below is reached
+    std::string name_;          // of the target in its folder
+    std::string temporaryName_; // empty while the content has no name
     File file_;
 };
+
+/// Whether a file's name is one that `AtomicFile` gives its content before the rename into place. A
+/// process killed between the two leaves it, and it is no file of a build.
+bool isTemporaryName(ustring_view name);
 
 /// Both replace the file at `path` in one step.
 void write_file(const basic_path& path, std::string_view content);
 void copy_file(const basic_path& source, const basic_path& path);
+
+/// Writes all of `source` and commits it.
+void copy_content(const File& source, AtomicFile& next);
 
 } // namespace fl::filesystem

@@ -1,7 +1,7 @@
 // What the stand-in host answers when nothing has replaced a function.
 #include "services/Functions.hpp"
 
-#include "foundation/File.hpp"
+#include "foundation/Beneath.hpp"
 #include "services/FileNameUtils.hpp"
 #include "services/Settings.hpp"
 
@@ -116,15 +116,20 @@ Result setStatusBarMessage(Inputs inputs) {
     return {};
 }
 
-void mergeFolder(const fs::basic_path& from, const fs::basic_path& into) {
-    fs::create_directories(into);
-    for (const fs::basic_path& source : fs::list_directory(from)) {
-        const fs::basic_path target = into / source.filename();
-        if (fs::is_directory(source)) {
-            mergeFolder(source, target);
-        } else if (!fs::is_regular_file(target) || zvu::crypto::getFileChecksum(source.text()) !=
-                                                       zvu::crypto::getFileChecksum(target.text())) {
-            fs::copy_file(source, target);
+/// Both folders lie below the root that `below` stands for, and nothing is read or written through a link.
+void mergeFolder(fs::Beneath& below, const fs::basic_path& from, const fs::basic_path& into) {
+    below.createDirectories(into);
+    for (const fl::ustring& name : below.list(from)) {
+        const fs::basic_path source = from / name;
+        const fs::basic_path target = into / name;
+        const auto type = below.symlinkStatus(source).type;
+        if (type == fs::file_status::Type::directory) {
+            mergeFolder(below, source, target);
+        } else if (type == fs::file_status::Type::regular &&
+                   (below.symlinkStatus(target).type != fs::file_status::Type::regular ||
+                    zvu::crypto::getFileChecksum(below.openFile(source)) !=
+                        zvu::crypto::getFileChecksum(below.openFile(target)))) {
+            below.copyFile(source, target);
         }
     }
 }
@@ -134,8 +139,10 @@ Result extractSharedUtils(Inputs inputs) {
     if (liveFolder == nullptr) {
         matrix::error_type_mismatch("a struct", input(inputs, 7));
     }
-    mergeFolder(fs::basic_path(text(inputs, 1)) / u"_sharedutils_packaged",
-                fs::basic_path(text(inputs, 6)) / text(*liveFolder, 0));
+    const fs::basic_path root = text(inputs, 6);
+    fs::Beneath below(root);
+    mergeFolder(below, fs::basic_path(text(inputs, 1)) / u"_sharedutils_packaged",
+                root / text(*liveFolder, 0));
     return {};
 }
 

@@ -30,10 +30,14 @@ zvsvString ContentDigest::finish(const crypto::Bytes* salt) {
     return fl::i18n::to_ustring(crypto::utils::base64Encode(digest));
 }
 
+void ContentDigest::add(const fl::filesystem::File& file) {
+    file.forEachChunk([this](std::string_view chunk) { add(chunk); });
+}
+
 zvsvString getHashForFile(const zvsvString& fileName, const crypto::Bytes* salt) {
     ContentDigest digest;
     try {
-        fl::filesystem::File::open(fileName).forEachChunk([&](std::string_view chunk) { digest.add(chunk); });
+        digest.add(fl::filesystem::File::open(fileName));
     } catch (const fl::filesystem::filesystem_error&) {
         zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(fileName));
     }

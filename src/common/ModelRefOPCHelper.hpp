@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/Crypto.hpp"
+#include "foundation/File.hpp"
 #include "services/Array.hpp"
 #include "services/HostString.hpp"
 
@@ -12,6 +13,8 @@ namespace mdlref {
 class ContentDigest {
 public:
     void add(std::string_view bytes) { sha512_.add(bytes); }
+    /// Its content from the start.
+    void add(const fl::filesystem::File& file);
 
     /// Base64(SHA-512(SHA-512(content) + salt)), or Base64(SHA-512(content)) when `salt` is null.
     zvsvString finish(const foundation::crypto::Bytes* salt);

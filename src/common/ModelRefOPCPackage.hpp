@@ -8,7 +8,7 @@
 
 #include "common/ExceptionThrower.hpp"
 #include "common/ModelRefOPCDefinitions.hpp"
-#include "foundation/Filesystem.hpp"
+#include "foundation/Beneath.hpp"
 #include "model/Elements.hpp"
 #include "services/Switches.hpp"
 
@@ -97,13 +97,11 @@ public:
     fl::ustring getOrigPartName(const fl::ustring& storedName) const;
     void writeBackPartAttributes();
 
-    // Extraction, in PartExtraction.cpp. A file that is not whole and sound is never left behind.
+    // Extraction, in PartExtraction.cpp. A file that is not whole and sound is never left behind. Every
+    // file and folder is reached below one folder and never through a link (fl::filesystem::Beneath);
+    // where no such folder is given, it is the one that holds the file.
     bool extractionRequired(const Part& part, const Path& target) const;
     void setupForPartExtraction(const Path& target) const;
-    /// The same for a target whose type has been looked at, so that restoring a file looks at it once.
-    bool extractionRequired(const Part& part, const Path& target,
-                            fl::filesystem::file_status::Type found) const;
-    void setupForPartExtraction(const Path& target, fl::filesystem::file_status::Type found) const;
     void extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const;
     void checkExtractedPartConsistency(const Part& part, const zvsvString& file) const;
 
@@ -118,6 +116,10 @@ public:
 
     void writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                        const zvsvString& year, const PartMapper& map) const;
+    /// Writes nothing but below the folder of `below`, which holds `folder`.
+    void writePartsInRelationshipToDir(fl::filesystem::Beneath& below, const zvsvString& folder,
+                                       const zvsvString& name, const zvsvString& year,
+                                       const PartMapper& map) const;
 
     /// Reports a part that says it belongs to the relationship, but that the relationship does not lead to.
     /// Damage to the table of relationships would otherwise just make files go missing.
@@ -167,11 +169,18 @@ private:
     /// itself for a part that the package lacks.
     PartName getOwnName(const PartName& name) const;
 
+    /// The same steps, below `below`'s folder. `found` is what the target is before the restore.
+    bool extractionRequired(fl::filesystem::Beneath& below, const Part& part, const Path& target,
+                            fl::filesystem::file_status found) const;
+    void setupForPartExtraction(fl::filesystem::Beneath& below, const Path& target,
+                                fl::filesystem::file_status found) const;
+    void restorePart(fl::filesystem::Beneath& below, const Part& part, const Path& target) const;
     /// Gives the signature of the bytes written.
-    zvsvString writePartToFile(const Part& part, const zvsvString& file, bool notify) const;
+    zvsvString writePartToFile(fl::filesystem::Beneath& below, const Part& part, const Path& file) const;
+    zvsvString signatureOfFile(fl::filesystem::Beneath& below, const Path& file) const;
 
     /// Removes the file when `signatureOfFile` disagrees with the part's stored signature.
-    void checkContent(const Part& part, const zvsvString& file,
+    void checkContent(fl::filesystem::Beneath& below, const Part& part, const Path& file,
                       const std::function<zvsvString()>& signatureOfFile) const;
 
     fl::ustring encodePartName(const zvsvString& requestedName) const;

@@ -1,6 +1,7 @@
+#include "common/HostCall.hpp"
+#include "common/Messages.hpp"
 #include "common/ModelRefOPCPackage.hpp"
 #include "common/PackageNames.hpp"
-#include "common/RealFolders.hpp"
 #include "foundation/File.hpp"
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
@@ -26,12 +27,12 @@ bool checksAreOn() {
 
 /// A build would take up a file that is half written or has failed its check.
 template <class Action>
-void removingOnFailure(const fs::basic_path& file, Action action) {
+void removingOnFailure(fs::Beneath& below, const fs::basic_path& file, Action action) {
     try {
         action();
     } catch (...) {
         try {
-            fs::remove(file);
+            below.remove(file);
         } catch (const fs::filesystem_error&) {
             // The first failure is the one that says what went wrong.
         }
@@ -84,56 +85,76 @@ ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks = &checksumChecks;
 namespace mdlref {
 
 bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target) const {
-    return extractionRequired(part, target, fs::symlink_status(target).type);
+    fs::Beneath below(target.parent_path());
+    return extractionRequired(below, part, target, below.symlinkStatus(target));
 }
 
-bool ModelRefOPCPackage::extractionRequired(const Part& part, const Path& target,
-                                            fs::file_status::Type found) const {
+bool ModelRefOPCPackage::extractionRequired(fs::Beneath& below, const Part& part, const Path& target,
+                                            fs::file_status found) const {
     // A link is no file of the folder, whatever the file that it leads to holds.
-    if (found != fs::file_status::Type::regular) {
+    if (found.type != fs::file_status::Type::regular) {
         return true;
     }
     const zvsvString signature = getStoredChecksumForPart(part);
     require(!signature.empty());
-    return helper_.getSaltedHashForFile(target.text()) != signature;
+    return signatureOfFile(below, target) != signature;
+}
+
+zvsvString ModelRefOPCPackage::signatureOfFile(fs::Beneath& below, const Path& file) const {
+    ContentDigest digest;
+    try {
+        digest.add(below.openFile(file));
+    } catch (const fs::filesystem_error&) {
+        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(file.text()));
+    }
+    return helper_.getSaltedHashForContent(digest);
 }
 
 void ModelRefOPCPackage::setupForPartExtraction(const Path& target) const {
-    setupForPartExtraction(target, fs::symlink_status(target).type);
+    fs::Beneath below(target.parent_path());
+    const fs::file_status found = below.symlinkStatus(target);
+    setupForPartExtraction(below, target, found);
+    if (found.type == fs::file_status::Type::missing) {
+        below.createDirectories(target.parent_path());
+    }
 }
 
-void ModelRefOPCPackage::setupForPartExtraction(const Path& target, fs::file_status::Type found) const {
-    if (found == fs::file_status::Type::missing) {
-        fs::create_directories(target.parent_path());
+// The file that is written next makes the folders on its way.
+void ModelRefOPCPackage::setupForPartExtraction(fs::Beneath& below, const Path& target,
+                                                fs::file_status found) const {
+    if (found.type == fs::file_status::Type::missing) {
         return;
     }
-    if (found != fs::file_status::Type::symlink && !zvsFileNameUtils::FileIsWritable(target.text())) {
+    if (found.type != fs::file_status::Type::symlink && !zvsFileNameUtils::FileIsWritable(target.text())) {
         exceptionThrower_->throwCannotUnpackFile(target.text(), fileName_);
     }
     try {
-        fs::remove(target);
+        below.remove(target);
     } catch (const fs::AccessDenied&) {
         exceptionThrower_->throwCannotUnpackFile(target.text(), fileName_);
     }
 }
 
 void ModelRefOPCPackage::extractPartToFileName(const Part& part, const zvsvString& file, bool notify) const {
-    writePartToFile(part, file, notify);
+    fs::Beneath below(Path(file).parent_path());
+    writePartToFile(below, part, file);
+    if (notify) {
+        zvsFileNameUtils::NotifyPathManager({file});
+    }
 }
 
-zvsvString ModelRefOPCPackage::writePartToFile(const Part& part, const zvsvString& file, bool notify) const {
-    // A link in its place is replaced: writing through it would change a file outside the build folder.
-    const auto cannotWrite = [&] { exceptionThrower_->throwCannotUnpackFile(file, fileName_); };
+zvsvString ModelRefOPCPackage::writePartToFile(fs::Beneath& below, const Part& part, const Path& file) const {
+    const auto cannotWrite = [&] { exceptionThrower_->throwCannotUnpackFile(file.text(), fileName_); };
     fs::File output = [&] {
         try {
-            return fs::File::create(file);
+            return below.createFile(file);
         } catch (const fs::filesystem_error&) {
             cannotWrite();
             throw;
         }
     }();
     ContentDigest written;
-    removingOnFailure(file, [&] {
+    removingOnFailure(below, file, [&] {
         const auto content = part.getInputStream();
         fs::Chunk chunk;
         std::uint64_t size = 0;
@@ -148,20 +169,18 @@ zvsvString ModelRefOPCPackage::writePartToFile(const Part& part, const zvsvStrin
             size += count;
         }
     });
-    if (notify) {
-        zvsFileNameUtils::NotifyPathManager({file});
-    }
     return helper_.getSaltedHashForContent(written);
 }
 
 void ModelRefOPCPackage::checkExtractedPartConsistency(const Part& part, const zvsvString& file) const {
-    checkContent(part, file, [&] { return helper_.getSaltedHashForFile(file); });
+    fs::Beneath below(Path(file).parent_path());
+    checkContent(below, part, file, [&] { return signatureOfFile(below, file); });
 }
 
-void ModelRefOPCPackage::checkContent(const Part& part, const zvsvString& file,
+void ModelRefOPCPackage::checkContent(fs::Beneath& below, const Part& part, const Path& file,
                                       const std::function<zvsvString()>& signatureOfFile) const {
     if (checksAreOn()) {
-        removingOnFailure(file, [&] {
+        removingOnFailure(below, file, [&] {
             const zvsvString signature = getStoredChecksumForPart(part);
             require(signature.empty() || signatureOfFile() == signature);
         });
@@ -169,18 +188,31 @@ void ModelRefOPCPackage::checkContent(const Part& part, const zvsvString& file,
 }
 
 void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString& file, bool notify) const {
+    fs::Beneath below(Path(file).parent_path());
     // The digest of what was written, so that the file need not be read back.
-    zvsvString written = writePartToFile(part, file, notify);
-    checkContent(part, file, [&] { return written; });
+    zvsvString written = writePartToFile(below, part, file);
+    checkContent(below, part, file, [&] { return written; });
+    if (notify) {
+        zvsFileNameUtils::NotifyPathManager({file});
+    }
+}
+
+void ModelRefOPCPackage::restorePart(fs::Beneath& below, const Part& part, const Path& target) const {
+    const fs::file_status found = below.symlinkStatus(target);
+    if (extractionRequired(below, part, target, found)) {
+        setupForPartExtraction(below, target, found);
+        zvsvString written = writePartToFile(below, part, target);
+        checkContent(below, part, target, [&] { return written; });
+    }
 }
 
 void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& /*relationshipName*/,
                                              const zvsvString& /*year*/, const Part& part, const Path& target,
                                              bool notify) const {
-    const auto found = fs::symlink_status(target).type;
-    if (extractionRequired(part, target, found)) {
-        setupForPartExtraction(target, found);
-        extractAndVerifyPart(part, target.text(), notify);
+    fs::Beneath below(target.parent_path());
+    restorePart(below, part, target);
+    if (notify) {
+        zvsFileNameUtils::NotifyPathManager({target.text()});
     }
 }
 
@@ -191,6 +223,13 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
 
 void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                                        const zvsvString& year, const PartMapper& map) const {
+    fs::Beneath below(folder);
+    writePartsInRelationshipToDir(below, folder, name, year, map);
+}
+
+void ModelRefOPCPackage::writePartsInRelationshipToDir(fs::Beneath& below, const zvsvString& folder,
+                                                       const zvsvString& name, const zvsvString& year,
+                                                       const PartMapper& map) const {
     // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
     // The target of parts[i] is targets[i], and a package of many files holds each path once: the list
     // that the path manager is told of at the end.
@@ -209,11 +248,8 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder,
         exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
     }
     reportingDamage([&] {
-        RealFolders realFolders(folder);
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            const Path target(targets[i]);
-            realFolders.makeReal(target.parent_path());
-            checkAndExtractPart(name, year, parts[i], target, false);
+            restorePart(below, parts[i], targets[i]);
         }
     });
     zvsFileNameUtils::NotifyPathManager(targets);

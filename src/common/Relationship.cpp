@@ -166,7 +166,8 @@ bool Relationship::isSearched(const Path& folder) const {
 
 bool Relationship::isExcluded(const Path& file) const {
     // An info file describes one folder on one machine, and restoring it would stamp the folder unchecked.
-    return zvcache::isInfoFile(file) ||
+    // A temporary is what a killed process left of a file that it was replacing.
+    return zvcache::isInfoFile(file) || fs::isTemporaryName(file.filename()) ||
            excludedExtensions.contains(fl::i18n::to_lower_ascii(file.extension()));
 }
 

@@ -125,6 +125,27 @@ fl::ustring getCacheFolder(const ZVCacheInfoRoot& record) {
     return record->getCacheFolder();
 }
 
+fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    const fl::filesystem::basic_path native(file);
+    const fl::ustring& path = native.text();
+    fl::ustring root = native.parent_path().text();
+    std::size_t deepest = 0;
+    for (const fl::ustring& folder : {record->getCacheFolder(), record->getCodeGenFolder()}) {
+        const fl::filesystem::basic_path native(folder);
+        if (!native.empty() && native.text().size() > deepest &&
+            (path == native.text() || path.starts_with(native.text() + u'/'))) {
+            root = native.text();
+            deepest = root.size();
+        }
+    }
+    return root;
+}
+
+void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile) {
+    fl::filesystem::Beneath below(getWriteRoot(record, infoFile->getAnchorDir()));
+    saveInfoFile(infoFile, below);
+}
+
 fl::ustring getAccelModelDir(const ZVCacheInfoRoot& record) {
     return join(record->getCacheFolder(), getAccelModelRelativeDir(record));
 }

@@ -81,6 +81,14 @@ Locator getCoderTopExecutablePath;
 
 Locator getZvprojMarkerDir;
 
+/// Of the cache and the code-generation folder, the deeper one that holds `file`, or the folder of `file`
+/// when neither does. Whatever the cache writes at `file` is written below it (fl::filesystem::Beneath):
+/// those two are the host's settings, and everything below them may be a link that leads elsewhere.
+fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file);
+
+/// Saves the info file of one of the record's build folders below the folder that holds it.
+void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile);
+
 /// Empty for a mode that has none.
 Locator getBuildInfoFile;
 

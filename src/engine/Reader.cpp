@@ -76,7 +76,7 @@ Path below(const zvsvString& folder, const std::vector<fl::ustring_view>& segmen
 bool isTheCachesOwn(const Path& file, const Path& cacheFolder) {
     const bool isPackage = file.extension() == getZVCacheExtension() && file.parent_path() == cacheFolder;
     const bool isInternalFolder =
-        file.filename() == internalFolderName && UnfinishedUnpack(file.parent_path()).isMarked();
+        file.filename() == internalFolderName && UnfinishedUnpack::isMarked(file.parent_path());
     return isPackage || isInternalFolder || isInfoFile(file) || UnfinishedUnpack::isInAMark(file);
 }
 
@@ -96,7 +96,8 @@ mdlref::ModelRefOPCPackage::PartMapper restoringInto(const ZVCacheInfoRoot& reco
 
 void extractRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
                               const mdlref::Relationship& relationship, const zvsvString& name) {
-    reader.getPackage().writePartsInRelationshipToDir(folder, name, relationship.getReleaseYear(),
+    fl::filesystem::Beneath below(getWriteRoot(record, folder));
+    reader.getPackage().writePartsInRelationshipToDir(below, folder, name, relationship.getReleaseYear(),
                                                       restoringInto(record, relationship));
 }
 

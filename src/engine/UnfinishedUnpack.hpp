@@ -5,7 +5,8 @@
 // removing it are single steps, it needs no room for content, and folders never go into a package.
 #pragma once
 
-#include "foundation/Filesystem.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
+#include "foundation/Beneath.hpp"
 #include "foundation/Text.hpp"
 #include "model/InfoFile.hpp"
 
@@ -15,8 +16,14 @@ namespace zvcache {
 
 class UnfinishedUnpack {
 public:
-    explicit UnfinishedUnpack(const fl::filesystem::basic_path& anchorDir)
-        : mark_(anchorDir / internalFolderName / markName) {}
+    /// Of the build folder `anchorDir` of the record's model.
+    UnfinishedUnpack(const ZVCacheInfoRoot& record, const fl::ustring& anchorDir)
+        : mark_(markOf(anchorDir)), root_(getWriteRoot(record, mark_.text())) {}
+
+    /// Wherever a link may lead, so that no mark goes unseen.
+    static bool isMarked(const fl::filesystem::basic_path& anchorDir) {
+        return fl::filesystem::exists(markOf(anchorDir));
+    }
 
     /// Whether the path is a mark, or lies in one, of whichever folder.
     static bool isInAMark(const fl::filesystem::basic_path& path) {
@@ -27,14 +34,18 @@ public:
         return std::adjacent_find(segments.begin(), segments.end(), isMark) != segments.end();
     }
 
-    bool isMarked() const { return fl::filesystem::exists(mark_); }
-    void mark() const { fl::filesystem::create_directories(mark_); }
-    void clear() const { fl::filesystem::remove(mark_); }
+    void mark() const { fl::filesystem::Beneath(root_).createDirectories(mark_); }
+    void clear() const { fl::filesystem::Beneath(root_).remove(mark_); }
 
 private:
     static constexpr const char16_t* markName = u"unpack_unfinished";
 
+    static fl::filesystem::basic_path markOf(const fl::filesystem::basic_path& anchorDir) {
+        return anchorDir / internalFolderName / markName;
+    }
+
     fl::filesystem::basic_path mark_;
+    fl::filesystem::basic_path root_;
 };
 
 } // namespace zvcache

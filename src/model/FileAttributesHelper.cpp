@@ -3,6 +3,8 @@
 #include "model/Messages.hpp"
 #include "modelling/Xml.hpp"
 
+#include <sstream>
+
 namespace zvcache {
 namespace {
 
@@ -22,6 +24,22 @@ FileAttributes readAttributes(const qx::zero::Model& model, const fl::ustring& f
     }
 }
 
+void writeInfoFile(FileAttributesHelper::Impl& infoFile, fs::Beneath& below) {
+    try {
+        // Only this one level: a build folder that has gone must not come back empty, yet stamped.
+        if (infoFile.hasAttributes()) {
+            below.createDirectory(fs::basic_path(infoFile.getAnchorDir()) / internalFolderName);
+        }
+        std::ostringstream document;
+        qx::zero::io::XmlSerializer().serialize(infoFile.getAttributes(),
+                                                qx::zero::io::SerializationOutput::forStream(document));
+        below.writeFile(infoFile.getInfoFileName(), document.view());
+        infoFile.setInfoFileExists(true);
+    } catch (const std::exception&) {
+        raise(Zorvel::cache::errorWritingInfoFile(infoFile.getInfoFileName()));
+    }
+}
+
 } // namespace
 
 FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder) {
@@ -37,18 +55,13 @@ void FileAttributesHelper::Impl::initialize(const fl::ustring& anchorDir) {
     load();
 }
 
+void saveInfoFile(const FileAttributesHelper& infoFile, fs::Beneath& below) {
+    writeInfoFile(*infoFile.operator->(), below);
+}
+
 void FileAttributesHelper::Impl::save() {
-    try {
-        // Only this one level: a build folder that has gone must not come back empty, yet stamped.
-        if (hasAttributes()) {
-            fs::create_directory(fs::basic_path(getAnchorDir()) / internalFolderName);
-        }
-        qx::zero::io::XmlSerializer().serialize(
-            getAttributes(), qx::zero::io::SerializationOutput::forFile(getInfoFileName()));
-        setInfoFileExists(true);
-    } catch (const std::exception&) {
-        raise(Zorvel::cache::errorWritingInfoFile(getInfoFileName()));
-    }
+    fs::Beneath below(getAnchorDir());
+    writeInfoFile(*this, below);
 }
 
 void FileAttributesHelper::Impl::load() {

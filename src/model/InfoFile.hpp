@@ -1,7 +1,7 @@
 // Where a build folder keeps its info file: <build folder>/klvinternal/zorvel_cache.xml.
 #pragma once
 
-#include "foundation/Filesystem.hpp"
+#include "foundation/Beneath.hpp"
 #include "model/Elements.hpp"
 
 namespace zvcache {
@@ -14,6 +14,10 @@ inline bool isInfoFile(const fl::filesystem::basic_path& file) {
     return file.filename().starts_with(infoFileBaseName) &&
            file.parent_path().filename() == internalFolderName;
 }
+
+/// Writes the info file through `below`, which holds its build folder, so that neither the file nor its
+/// folder is reached through a link. `save` takes the build folder itself for that.
+void saveInfoFile(const FileAttributesHelper& infoFile, fl::filesystem::Beneath& below);
 
 /// With default attributes when the folder has no info file yet.
 FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder);

@@ -46,11 +46,14 @@ TEST_F(Catalogue, EachKindLeavesOutWhatIsNotItsOwn) {
            "zvprj/sim/_sharedutils/u.h", "zvprj/sim/_sharedutils/sub/v.h", "zvprj/sim/varcache/m/sub/w.vxd",
            "zvprj/code/m/SIL/a.c", "zvprj/code/m/a.o", "zvprj/code/m/x/sil/b.c", "zvprj/_cxprj/m/c1/s.c",
            "zvprj/_cxprj/m/c1/qcg/x/g.c", "zvprj/_cxprj/m/c1/qcg/modelrefsim/d/h.c",
-           "zvprj/zvwebview/m/d/i.html"});
+           "zvprj/zvwebview/m/d/i.html", "zvprj/sim/_sharedutils/u.h.0123456789abcdef.tmp",
+           "zvprj/sim/m/a.c.0123456789abcdef.tmp", "zvprj/sim/m/b.012345.tmp"});
     record->getObjFileExtensionMutable().insert(u".o");
 
+    // What a killed replace left is no file of the build; a name that only looks alike is.
     EXPECT_THAT(collect(u"Sim"),
-                ElementsAre("accel/sim_r_p/zvprj/sim/m/a.c", "accel/sim_r_p/zvprj/sim/m/sub/kpl"));
+                ElementsAre("accel/sim_r_p/zvprj/sim/m/a.c", "accel/sim_r_p/zvprj/sim/m/b.012345.tmp",
+                            "accel/sim_r_p/zvprj/sim/m/sub/kpl"));
     EXPECT_THAT(collect(u"SimSharedUtils"), ElementsAre("accel/simsharedutils_r_p/u.h"));
     EXPECT_THAT(collect(u"VarCache"), ElementsAre("varcache/VarCache_r_p/w.vxd"));
     EXPECT_THAT(collect(u"ZVWebView"), ElementsAre("zvwebview/zvwebview_r_p/d/i.html"));

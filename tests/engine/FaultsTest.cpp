@@ -162,13 +162,6 @@ protected:
         return before.contains("m.zvxc") ? readFile(file) == before.at("m.zvxc") : !fs::exists(file);
     }
 
-    /// Replacing a file takes two steps, and a process killed between them leaves the temporary name.
-    Files buildWithoutTemporaries() const {
-        Files files = readBuild(folder);
-        std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".tmp"); });
-        return files;
-    }
-
     const Path folder = root / "outer/build";
     const Path file = folder / "m.zvxc";
     const std::string newPackage = packageOf(simTarget(2));
@@ -198,7 +191,9 @@ TEST_P(Faults, AKilledUnpackIsCompletedByTheNextOne) {
         beginWith(before);
         wasHeld = HeldProcess(moment, [&] { unpackSim(folder); }).isHeld();
         unpackSim(folder);
-        ASSERT_EQ(buildWithoutTemporaries(), simTarget(2)) << moment;
+        // Replacing a file takes two steps, and a process killed between them leaves the temporary name,
+        // which the next one to replace the file takes away.
+        ASSERT_EQ(readBuild(folder), simTarget(2)) << moment;
         ASSERT_EQ(unpackSim(folder), UNPACK_SKIP_OPC_CHECKSUM_MATCH) << moment;
     }
     EXPECT_GT(moment, 20);

@@ -3,6 +3,7 @@
 #include "support/Workspace.hpp"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -29,6 +30,17 @@ std::string textOf(pid_t process, std::uint64_t address) {
     }
 }
 
+/// Where a name that the traced process opens relative to `folder` lies, with a separator at its end.
+std::string folderOf(pid_t process, int folder) {
+    if (folder == AT_FDCWD) {
+        return {};
+    }
+    std::error_code error;
+    const Path path = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(process) + "/fd/" + std::to_string(folder), error);
+    return error ? std::string() : path.string() + '/';
+}
+
 /// The files that the action opens, in a child process, each as often as it is opened.
 std::multiset<std::string> filesOpenedBy(const std::function<void()>& action) {
     const pid_t child = ::fork();
@@ -46,7 +58,8 @@ std::multiset<std::string> filesOpenedBy(const std::function<void()>& action) {
         __ptrace_syscall_info call{};
         ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
         if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_openat) {
-            opened.insert(textOf(child, call.entry.args[1]));
+            opened.insert(folderOf(child, static_cast<int>(call.entry.args[0])) +
+                          textOf(child, call.entry.args[1]));
         } else if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_open) {
             opened.insert(textOf(child, call.entry.args[0]));
         }

@@ -130,12 +130,25 @@ test("a compiled extension that has gone is restored only for the compiler that 
     same(SIM.decide(), "UNPACKED_EXTRA_CHECKS")
 end)
 
-test("a link in place of a build folder is replaced, and what it leads to stays untouched", function(_, b)
+test("a link below the cache folder is replaced, and what it leads to stays untouched", function(_, b)
+    local RAPID = targets.RAPID
+    local function rapidRunTimeParameters()
+        same(host.call(1, "zvcache.varx_unpackZVCacheRapidAccelRTP", "m"), true)
+        return "UNPACKED_NO_TARGET"
+    end
+    -- A name, the link, whether the build has charts, and the unpack when it is not the mode's own.
     local cases = {
         {"SIM", "zvprj/sim/m"},
         {"SIM", "zvprj"},
+        {"SIM", "zvprj/sim/m/klvinternal"}, -- where the mark and the stamp go
+        {"SIM", "zvprj/sim/_sharedutils"}, -- the live folder that the merge writes into
+        {"SIM", "zvprj/_jitprj", true},
+        {"SIM", "zvprj/_cxprj/precompile", true},
         {"ACCEL", "zvprj/sim/m"}, -- the simulation folder that the accelerator writes into
+        {"RAPID", "zvprj/sim"}, -- on the way to the shared utilities
+        {"RAPID", "zvprj/raccel/m", false, rapidRunTimeParameters},
         {"CODER", "code/zvprj/code/m"},
+        {"CODER", "code/zvprj/code/m/klvinternal"},
         {"CODER_TOP", "code/m_code"},
         {"VRX_TG", "zvprj/vrx/2026-2/TestGeneration/m"},
         {"ZVWEBVIEW", "zvprj/zvwebview/m"},
@@ -143,19 +156,21 @@ test("a link in place of a build folder is replaced, and what it leads to stays 
     }
     local outside = b .. "_outside"
     for i, case in ipairs(cases) do
-        local name, link = table.unpack(case)
+        local name, link, charts, unpack = table.unpack(case)
         local target = targets[name]
         t.moveTo(b .. "_built" .. i)
-        local files = target.buildAndPack()
+        local files = target.buildAndPack(1, charts)
         local folder = t.moveTo(b .. i)
         t.shell("rm -rf %s && mkdir -p %s && echo kept > %s/kept", outside, outside, outside)
         t.shell("mkdir -p %s && ln -s %s %s", (folder .. "/" .. link):match("(.*)/"), outside, folder .. "/" .. link)
 
-        same({name, link, target.decide()}, {name, link, "UNPACKED_NO_TARGET"})
+        same({name, link, (unpack or target.decide)()}, {name, link, "UNPACKED_NO_TARGET"})
         same({name, link, t.shell("find %s -mindepth 1", outside)}, {name, link, outside .. "/kept"})
         same({name, link, t.shell("test -L %s || echo real", folder .. "/" .. link)}, {name, link, "real"})
-        holds(folder, files)
-        same({name, link, target.decide()}, {name, link, "UNPACK_SKIP_OPC_CHECKSUM_MATCH"})
+        if not unpack then
+            holds(folder, files)
+            same({name, link, target.decide()}, {name, link, "UNPACK_SKIP_OPC_CHECKSUM_MATCH"})
+        end
     end
 
     -- The code-generation folder is the host's setting, and may be a link of the user's.

@@ -1,3 +1,4 @@
+#include "foundation/Beneath.hpp"
 #include "foundation/File.hpp"
 #include "foundation/OrderedTable.hpp"
 #include "services/DataFile.hpp"
@@ -101,6 +102,108 @@ TEST_F(Foundation, AFileIsCreatedInPlaceOfALinkAndWhatTheLinkLeadsToStays) {
     EXPECT_EQ(readFiles(root / "outside"), (Files{{"precious", "precious"}}));
     EXPECT_EQ(readFiles(root / "folder"), (Files{{"dangling", "dangling"}, {"linked", "linked"}}));
     EXPECT_FALSE(std::filesystem::is_symlink(root / "folder/linked"));
+}
+
+// A replace killed between its link and its rename leaves the temporary; the next replace of that file
+// takes it away, and leaves the temporaries of other files and names that only look alike.
+TEST_F(Foundation, AReplaceRemovesTheTemporariesThatAnEarlierOneLeft) {
+    using fl::filesystem::AtomicFile;
+    const Files left{{"file.0123456789abcdef.tmp", "left"}, {"file.fedcba9876543210.tmp", "left"}};
+    const Files others{
+        {"other.0123456789abcdef.tmp", "other"}, {"file.0123.tmp", "alike"}, {"file.tmp", "alike"}};
+    writeFile(root / "file", "old");
+    writeFiles(root, left);
+    writeFiles(root, others);
+    for (const auto& [name, content] : left) {
+        EXPECT_TRUE(fl::filesystem::isTemporaryName(fl::i18n::to_ustring(name)));
+    }
+
+    AtomicFile next(u(root / "file"));
+    next.file().writeAt(0, "new");
+    next.commit(AtomicFile::Durability::survivesProcess);
+    Files expected = others;
+    expected.emplace("file", "new");
+    EXPECT_EQ(readFiles(root), expected);
+}
+
+// Each operation below the folder meets a link on its way or in its place. Whatever the link leads to stays
+// as it was, and what is written lies in real folders below the root.
+TEST_F(Foundation, NothingBelowAFolderIsWrittenOrRemovedThroughALink) {
+    namespace std_fs = std::filesystem;
+    using fl::filesystem::Beneath;
+    const Path below = root / "below";
+    const Path outside = root / "outside";
+    const Files precious{{"a/file", "precious"}, {"file", "precious"}};
+    struct Case {
+        const char* name;
+        const char* link; // below the root, to the outside folder
+        std::function<void(Beneath&)> act;
+        Files expected; // below the root afterwards
+    };
+    const Files untouched{{"x", "link"}};
+    const auto at = [&](const char* name) { return fl::filesystem::basic_path(u(below / name)); };
+    const std::vector<Case> cases = {
+        {"a new file on the way",
+         "x",
+         [&](Beneath& b) { b.createFile(at("x/a/new")).writeAt(0, "new"); },
+         {{"x/a/new", "new"}}},
+        {"a new file in its place",
+         "x",
+         [&](Beneath& b) { b.createFile(at("x")).writeAt(0, "new"); },
+         {{"x", "new"}}},
+        {"a replaced file on the way",
+         "x",
+         [&](Beneath& b) { b.writeFile(at("x/file"), "new"); },
+         {{"x/file", "new"}}},
+        {"a folder in its place", "x/y", [&](Beneath& b) { EXPECT_TRUE(b.createDirectory(at("x/y"))); }, {}},
+        {"a removal on the way", "x", [&](Beneath& b) { EXPECT_FALSE(b.remove(at("x/file"))); }, untouched},
+        {"a removal of all on the way", "x", [&](Beneath& b) { b.removeAll(at("x/a")); }, untouched},
+        {"a removal of all in its place", "x/y", [&](Beneath& b) { b.removeAll(at("x")); }, {}},
+        {"the execute bits", "x", [&](Beneath& b) { EXPECT_ANY_THROW(b.addPermissions(at("x"), 0111)); },
+         untouched},
+        {"a look on the way", "x",
+         [&](Beneath& b) {
+             EXPECT_EQ(b.symlinkStatus(at("x/file")).type, fl::filesystem::file_status::Type::missing);
+         },
+         untouched},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std_fs::remove_all(below);
+        std_fs::remove_all(outside);
+        writeFiles(outside, precious);
+        std_fs::create_directories((below / test.link).parent_path());
+        std_fs::create_symlink(outside, below / test.link);
+        {
+            Beneath folder(u(below));
+            test.act(folder);
+        }
+        EXPECT_EQ(readFiles(outside), precious);
+        Files found;
+        for (const auto& entry : std_fs::recursive_directory_iterator(below)) {
+            const std::string name = entry.path().lexically_relative(below).string();
+            if (entry.is_symlink()) {
+                found.emplace(name, "link");
+            } else if (!entry.is_directory()) {
+                found.emplace(name, readFile(entry.path()));
+            }
+        }
+        EXPECT_EQ(found, test.expected);
+    }
+}
+
+TEST_F(Foundation, ANameThatLeavesTheFolderIsRefusedAndALinkAtTheFolderIsFollowed) {
+    using fl::filesystem::Beneath;
+    writeFile(root / "real/kept", "kept");
+    std::filesystem::create_symlink(root / "real", root / "root");
+    Beneath below(u(root / "root"));
+    for (const char* name : {"../escaped", "a/../../escaped", "."}) {
+        EXPECT_ANY_THROW(below.createFile(u(root / "root") + u"/" + fl::i18n::to_ustring(name))) << name;
+    }
+    EXPECT_ANY_THROW(below.createFile(u(root / "elsewhere")));
+    below.writeFile(u(root / "root/sub/new"), "new");
+    EXPECT_EQ(readFiles(root / "real"), (Files{{"kept", "kept"}, {"sub/new", "new"}}));
+    EXPECT_FALSE(std::filesystem::exists(root / "escaped"));
 }
 
 TEST_F(Foundation, OnlyReleasesUpToTheRunningOneAreKnown) {

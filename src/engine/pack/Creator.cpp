@@ -36,9 +36,9 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
     if (checksum) {
         infoFile->getAttributes()->setChecksum(*checksum);
     }
-    infoFile->save();
+    saveInfoFile(record, infoFile);
     if (packSuccess) {
-        UnfinishedUnpack(record->getAnchorDir()).clear();
+        UnfinishedUnpack(record, record->getAnchorDir()).clear();
     }
 }
 
@@ -52,7 +52,7 @@ void stampSimFolder(const ZVCacheInfoRoot& record, const std::optional<fl::ustri
         const auto infoFile = openInfoFile(record->getModel(), folder);
         if (infoFile->getAttributes()->getChecksum() == *before) {
             infoFile->getAttributes()->setChecksum(*after);
-            infoFile->save();
+            saveInfoFile(record, infoFile);
         }
     }
 }
@@ -112,8 +112,9 @@ void Creator::prepareInfoRoot() {
 void Creator::probeCacheFolder() const {
     const fs::basic_path probe = fs::tmpnam(folder_);
     try {
-        fs::create_directories(probe);
-        fs::remove(probe);
+        fs::Beneath below(folder_);
+        below.createDirectories(probe);
+        below.remove(probe);
     } catch (const fs::AccessDenied&) {
         raise(Zorvel::protectedModel::CannotWriteToDir(probe.text()));
     }

@@ -73,9 +73,8 @@ void Extraction::mergeOnce(const fl::ustring& key, const std::function<MergeSite
 void Extraction::merge(const mdlref::Relationship& kind, const zvsvString& name,
                        const MergeSite& site) const {
     // The host merges whatever the side folder holds, so it must hold the package's files and no others.
-    // A link in its place goes with the rest, and what it leads to stays untouched.
     const Path sideFolder = site.parent / u"_sharedutils_packaged";
-    fl::filesystem::remove_all(sideFolder);
+    fl::filesystem::Beneath(getWriteRoot(record_, sideFolder.text())).removeAll(sideFolder);
     unpackRelationshipToDir(reader_, sideFolder.text(), record_, kind);
     const zvsvString& year = kind.getReleaseYear();
 

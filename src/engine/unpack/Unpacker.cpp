@@ -1,7 +1,6 @@
 #include "engine/unpack/Unpacker.hpp"
 
 #include "common/PackageFile.hpp"
-#include "common/RealFolders.hpp"
 #include "engine/HostServices.hpp"
 #include "engine/PackageCheck.hpp"
 #include "engine/Reader.hpp"
@@ -15,32 +14,6 @@ namespace zvcache {
 
 using enum UnpackReason;
 using zvu::crypto::getFileChecksum;
-namespace fs = fl::filesystem;
-
-namespace {
-
-/// A link in place of the build folder, or of a folder between it and the cache or code-generation folder
-/// that holds it, would take the mark elsewhere, while the restore replaces that link and writes into a
-/// real folder that no mark covers.
-void replaceLinksOnTheWayTo(const fs::basic_path& folder, const ZVCacheInfoRoot& record) {
-    fs::basic_path holder; // the deepest of the two that holds the folder
-    for (const fs::basic_path root : {record->getCacheFolder(), record->getCodeGenFolder()}) {
-        if (!root.empty() && folder.text().starts_with(root.text() + u'/') &&
-            root.text().size() > holder.text().size()) {
-            holder = root;
-        }
-    }
-    if (!holder.empty()) {
-        mdlref::RealFolders(holder).makeReal(folder);
-    }
-}
-
-void markUnfinished(const fl::ustring& folder, const ZVCacheInfoRoot& record) {
-    replaceLinksOnTheWayTo(folder, record);
-    UnfinishedUnpack(folder).mark();
-}
-
-} // namespace
 
 Unpacker& getUnpacker(const fl::ustring& key) {
     return *ZVCacheFactory<UnpackerMakerInterface>::Instance().getOrCreate(key);
@@ -56,10 +29,10 @@ void Unpacker::unpack(const ZVCacheInfoRoot& record) {
     // What the restore puts into another mode's folder is not that mode's target, so that folder keeps
     // its mark until its own unpack has restored it in whole.
     for (const fl::ustring& folder : getOtherModesFolders()) {
-        markUnfinished(folder, record_);
+        UnfinishedUnpack(record_, folder).mark();
     }
-    markUnfinished(record_->getAnchorDir(), record_);
-    const UnfinishedUnpack unfinished(record_->getAnchorDir());
+    const UnfinishedUnpack unfinished(record_, record_->getAnchorDir());
+    unfinished.mark();
     restore();
     record_->setUnpacked(true);
     if (notices_.verboseMessage != nullptr && record_->getVerbosity()) {
@@ -152,7 +125,7 @@ bool Unpacker::decide(UnpackReason reason, bool unpack) {
 }
 
 bool Unpacker::wasLeftUnfinished() const {
-    return UnfinishedUnpack(record_->getAnchorDir()).isMarked();
+    return UnfinishedUnpack::isMarked(record_->getAnchorDir());
 }
 
 void Unpacker::setCacheDir() {
@@ -190,7 +163,7 @@ bool Unpacker::matchesZVCacheChecksum() {
 
 void Unpacker::updatePackageChecksum() const {
     record_->getFileInfo()->getAttributes()->setChecksum(packageChecksum_);
-    record_->getFileInfo()->save();
+    saveInfoFile(record_, record_->getFileInfo());
 }
 
 void Unpacker::setAnchorDir() {

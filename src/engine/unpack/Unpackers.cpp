@@ -14,8 +14,8 @@ using enum UnpackReason;
 void makeExecutable(const ZVCacheInfoRoot& record, const fl::ustring& file) {
     using Status = fs::file_status;
     if (record->getPlatform() != u"win64") {
-        fs::permissions(file,
-                        Status::perms_add | Status::owner_exec | Status::group_exec | Status::others_exec);
+        fs::Beneath(getWriteRoot(record, file))
+            .addPermissions(file, Status::owner_exec | Status::group_exec | Status::others_exec);
     }
 }
 

@@ -1,0 +1,388 @@
+#include "foundation/Beneath.hpp"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fl::filesystem {
+namespace {
+
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr mode_t newFolderMode = 0777;
+constexpr mode_t newFileMode = 0666;
+// Each try loses only to another process that puts something in the way at that very moment.
+constexpr int tries = 8;
+
+/// Repeats a call that a signal interrupted.
+template <class Call>
+auto retrying(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+file_status statusOf(const struct stat& found) {
+    using Type = file_status::Type;
+    const Type type = S_ISREG(found.st_mode)   ? Type::regular
+                      : S_ISDIR(found.st_mode) ? Type::directory
+                      : S_ISLNK(found.st_mode) ? Type::symlink
+                                               : Type::other;
+    return {type, static_cast<std::uint32_t>(found.st_mode & 07777)};
+}
+
+/// The names that a folder holds, but for its own two.
+std::vector<std::string> namesIn(int folder, const basic_path& path) {
+    const int listed = retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (listed < 0) {
+        throw_system_error(path, errno);
+    }
+    DIR* const entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        const int error = errno;
+        ::close(listed);
+        throw_system_error(path, error);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(entries);
+    return names;
+}
+
+/// Opens the folder `name` in `parent`. Where the name is missing, or is a link, a real folder takes its
+/// place when `create` is true, and the result is -1 otherwise.
+int openFolderIn(int parent, const std::string& name, const basic_path& path, bool create) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int descriptor = retrying([&] { return ::openat(parent, name.c_str(), folderFlags); });
+        if (descriptor >= 0) {
+            return descriptor;
+        }
+        const int error = errno;
+        // A link is refused as no folder; so is a file, which stays in the way.
+        if (error != ENOENT && error != ENOTDIR && error != ELOOP) {
+            throw_system_error(path, error);
+        }
+        if (!create) {
+            return -1;
+        }
+        if (error != ENOENT) {
+            struct stat found {};
+            if (::fstatat(parent, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISLNK(found.st_mode)) {
+                throw_system_error(path, ENOTDIR);
+            }
+            if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) {
+                throw_system_error(path, errno);
+            }
+        }
+        if (::mkdirat(parent, name.c_str(), newFolderMode) != 0 && errno != EEXIST) {
+            throw_system_error(path, errno);
+        }
+    }
+    throw_system_error(path, ELOOP);
+}
+
+} // namespace
+
+Beneath::Beneath(basic_path root) : root_(std::move(root)) {}
+
+Beneath::~Beneath() {
+    for (const Step& step : open_) {
+        ::close(step.descriptor);
+    }
+}
+
+bool Beneath::holds(const basic_path& path) const {
+    const ustring& text = path.text();
+    return text == root_.text() || (text.size() > root_.text().size() && text.starts_with(root_.text()) &&
+                                    text[root_.text().size()] == u'/');
+}
+
+std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
+    if (!holds(path)) {
+        throw_system_error(path, EXDEV);
+    }
+    std::vector<std::string> segments;
+    const ustring_view below =
+        ustring_view(path.text()).substr(std::min(path.text().size(), root_.text().size() + 1));
+    for (std::size_t start = 0; start < below.size();) {
+        const std::size_t end = std::min(below.find(u'/', start), below.size());
+        segments.push_back(i18n::to_string(below.substr(start, end - start)));
+        // Either would leave the folder by its name alone.
+        if (segments.back() == "." || segments.back() == "..") {
+            throw_system_error(path, EINVAL);
+        }
+        start = end + 1;
+    }
+    return segments;
+}
+
+int Beneath::openRoot(bool create) {
+    if (open_.empty()) {
+        const std::string name = root_.narrow();
+        int descriptor = retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        if (descriptor < 0 && errno == ENOENT && create) {
+            create_directories(root_);
+            descriptor = retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        }
+        if (descriptor < 0) {
+            if (errno == ENOENT) {
+                return -1;
+            }
+            throw_system_error(root_, errno);
+        }
+        open_.push_back({{}, descriptor});
+    }
+    return open_.front().descriptor;
+}
+
+int Beneath::folder(const std::vector<std::string>& segments, std::size_t depth, bool create) {
+    if (openRoot(create) < 0) {
+        return -1;
+    }
+    // Paths come in the order of their folders, so most share all of them with the one before.
+    std::size_t shared = 0;
+    while (shared < depth && shared + 1 < open_.size() && open_[shared + 1].name == segments[shared]) {
+        ++shared;
+    }
+    if (shared == depth) {
+        return open_[depth].descriptor;
+    }
+    while (open_.size() > shared + 1) {
+        ::close(open_.back().descriptor);
+        open_.pop_back();
+    }
+    basic_path reached = root_;
+    for (std::size_t i = 0; i < depth; ++i) {
+        reached = reached / i18n::to_ustring(segments[i]);
+        if (i < shared) {
+            continue;
+        }
+        const int descriptor = openFolderIn(open_.back().descriptor, segments[i], reached, create);
+        if (descriptor < 0) {
+            return -1;
+        }
+        open_.push_back({segments[i], descriptor});
+    }
+    return open_.back().descriptor;
+}
+
+void Beneath::forget(std::size_t depth, const std::string& name) {
+    if (open_.size() > depth + 1 && open_[depth + 1].name == name) {
+        while (open_.size() > depth + 1) {
+            ::close(open_.back().descriptor);
+            open_.pop_back();
+        }
+    }
+}
+
+file_status Beneath::symlinkStatus(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        return status(root_);
+    }
+    const int parent = folder(segments, segments.size() - 1, false);
+    struct stat found {};
+    if (parent < 0) {
+        return {};
+    }
+    if (::fstatat(parent, segments.back().c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {};
+        }
+        throw_system_error(path, errno);
+    }
+    return statusOf(found);
+}
+
+void Beneath::createDirectories(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    folder(segments, segments.size(), true);
+}
+
+bool Beneath::createDirectory(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        return false;
+    }
+    const int parent = folder(segments, segments.size() - 1, false);
+    if (parent < 0) {
+        throw_system_error(path.parent_path(), ENOENT);
+    }
+    const char* const name = segments.back().c_str();
+    struct stat found {};
+    if (::fstatat(parent, name, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(found.st_mode)) {
+            return false;
+        }
+        if (S_ISLNK(found.st_mode) && ::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+            throw_system_error(path, errno);
+        }
+    }
+    if (::mkdirat(parent, name, newFolderMode) != 0) {
+        throw_system_error(path, errno);
+    }
+    return true;
+}
+
+File Beneath::createFile(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        throw_system_error(path, EISDIR);
+    }
+    const int parent = folder(segments, segments.size() - 1, true);
+    const char* const name = segments.back().c_str();
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int descriptor = retrying([&] { return ::openat(parent, name, flags, newFileMode); });
+        if (descriptor >= 0) {
+            return {descriptor, path};
+        }
+        if (errno != EEXIST) {
+            throw_system_error(path, errno);
+        }
+        if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+            throw_system_error(path, errno);
+        }
+    }
+    throw_system_error(path, EEXIST);
+}
+
+File Beneath::openFile(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    const int parent = segments.empty() ? -1 : folder(segments, segments.size() - 1, false);
+    if (parent < 0) {
+        throw_system_error(path, ENOENT);
+    }
+    // Without waiting for a writer, should it be a pipe; then it is refused below.
+    const int descriptor = retrying([&] {
+        return ::openat(parent, segments.back().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (descriptor < 0) {
+        throw_system_error(path, errno);
+    }
+    File file(descriptor, path);
+    struct stat found {};
+    if (::fstat(descriptor, &found) != 0 || !S_ISREG(found.st_mode)) {
+        throw_system_error(path, EINVAL);
+    }
+    return file;
+}
+
+AtomicFile Beneath::replaceFile(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        throw_system_error(path, EISDIR);
+    }
+    const int parent = folder(segments, segments.size() - 1, true);
+    const int own = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        throw_system_error(path, errno);
+    }
+    return {own, path};
+}
+
+void Beneath::writeFile(const basic_path& path, std::string_view content) {
+    AtomicFile next = replaceFile(path);
+    next.file().writeAt(0, content);
+    next.commit(AtomicFile::Durability::survivesProcess);
+}
+
+void Beneath::copyFile(const basic_path& source, const basic_path& path) {
+    const File content = openFile(source);
+    AtomicFile next = replaceFile(path);
+    copy_content(content, next);
+}
+
+bool Beneath::remove(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        throw_system_error(path, EBUSY);
+    }
+    const int parent = folder(segments, segments.size() - 1, false);
+    if (parent < 0) {
+        return false;
+    }
+    const char* const name = segments.back().c_str();
+    forget(segments.size() - 1, segments.back());
+    if (::unlinkat(parent, name, 0) != 0 &&
+        (errno != EISDIR || ::unlinkat(parent, name, AT_REMOVEDIR) != 0)) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw_system_error(path, errno);
+    }
+    return true;
+}
+
+void Beneath::removeAll(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    if (segments.empty()) {
+        throw_system_error(path, EBUSY);
+    }
+    const int parent = folder(segments, segments.size() - 1, false);
+    if (parent >= 0) {
+        forget(segments.size() - 1, segments.back());
+        removeAllIn(parent, path, segments.back());
+    }
+}
+
+void Beneath::removeAllIn(int parent, const basic_path& path, const std::string& name) {
+    struct stat found {};
+    if (::fstatat(parent, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw_system_error(path, errno);
+    }
+    if (S_ISDIR(found.st_mode)) {
+        const int folder = retrying([&] { return ::openat(parent, name.c_str(), folderFlags); });
+        if (folder < 0) {
+            throw_system_error(path, errno);
+        }
+        try {
+            for (const std::string& entry : namesIn(folder, path)) {
+                removeAllIn(folder, path / i18n::to_ustring(entry), entry);
+            }
+        } catch (...) {
+            ::close(folder);
+            throw;
+        }
+        ::close(folder);
+    }
+    if (::unlinkat(parent, name.c_str(), S_ISDIR(found.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        throw_system_error(path, errno);
+    }
+}
+
+void Beneath::addPermissions(const basic_path& path, std::uint32_t bits) {
+    File file = openFile(path);
+    struct stat found {};
+    if (::fstat(file.descriptor_, &found) != 0 ||
+        ::fchmod(file.descriptor_, (found.st_mode & 07777) | (bits & 07777)) != 0) {
+        throw_system_error(path, errno);
+    }
+}
+
+std::vector<ustring> Beneath::list(const basic_path& path) {
+    const auto segments = segmentsOf(path);
+    const int listed = folder(segments, segments.size(), false);
+    if (listed < 0) {
+        throw_system_error(path, ENOENT);
+    }
+    std::vector<ustring> names;
+    for (const std::string& name : namesIn(listed, path)) {
+        names.push_back(i18n::to_ustring(name));
+    }
+    return names;
+}
+
+} // namespace fl::filesystem
