@@ -241,12 +241,14 @@ std::uint16_t nameFlags(std::string_view name) {
     return !isAscii && fl::i18n::is_utf8(name) ? flagUtf8 : 0;
 }
 
-/// What a local header and the central directory both say of an entry, from the version needed to extract
-/// it to the size of its extra field, with its sizes as that header gives them.
-Record& putDescription(Record& record, const ZipEntry& entry, DosTimes& times, std::uint32_t storedSize,
-                       std::uint32_t size, std::string_view extra) {
+/// What a local header and the central directory both say of an entry at `position`, from the version
+/// needed to extract it to the size of its extra field, with its sizes as that header gives them. Only the
+/// directory needs ZIP64 for an entry that begins past 4 GiB, but a reader may judge by either header.
+Record& putDescription(Record& record, const ZipEntry& entry, std::uint64_t position, DosTimes& times,
+                       std::uint32_t storedSize, std::uint32_t size, std::string_view extra) {
     const auto [date, time] = times.fieldsOf(entry.modified);
-    return record.put(extra.empty() ? versionNeeded : versionNeeded64)
+    const bool needsZip64 = std::max({entry.content.size, entry.content.storedSize, position}) >= saturated32;
+    return record.put(needsZip64 ? versionNeeded64 : versionNeeded)
         .put(nameFlags(entry.name))
         .put(entry.content.deflated ? methodDeflated : methodStored)
         .put(time)
@@ -507,7 +509,7 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
             return isLarge ? saturated32 : static_cast<std::uint32_t>(value);
         };
         positions.push_back(archive.position());
-        archive.put(putDescription(Record(header).put(localHeaderSignature), entry, times,
+        archive.put(putDescription(Record(header).put(localHeaderSignature), entry, positions.back(), times,
                                    size32(content.storedSize), size32(content.size), extra)
                         .put(entry.name)
                         .put(extra)
@@ -527,7 +529,7 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
         const std::uint64_t position = positions[index++];
         const std::string extra = zip64Extra({content.size, content.storedSize, position});
         archive.put(putDescription(Record(header).put(directoryHeaderSignature).put(versionMadeBy), entry,
-                                   times, field32(content.storedSize), field32(content.size), extra)
+                                   position, times, field32(content.storedSize), field32(content.size), extra)
                         .put(std::uint16_t{0}) // comment
                         .put(std::uint16_t{0}) // disk
                         .put(std::uint16_t{0}) // internal attributes
