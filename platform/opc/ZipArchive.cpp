@@ -108,6 +108,17 @@ private:
     std::vector<char> storage_ = std::vector<char>(std::size_t{4} * 64 * 1024);
 };
 
+/// The bytes of the archive that an entry takes at least: its local header, if its name there is the
+/// directory's and it has no extra field, and its stored bytes.
+struct Span {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+bool overlap(const Span& one, const Span& other) {
+    return one.begin < other.end && other.begin < one.end;
+}
+
 /// What the ZIP64 extra field holds for the fields that are too small for their value.
 void readZip64Values(std::string_view extra, std::initializer_list<std::uint64_t*> saturated) {
     Fields fields(extra);
@@ -409,9 +420,11 @@ ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
     }
 }
 
-void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) const {
+void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) {
     DirectoryReader directory(file_, directoryBegin_, directorySize_);
     DosTimes times;
+    std::vector<Span> spans;
+    spans.reserve(entryCount_);
     for (std::uint64_t index = 0; index < entryCount_; ++index) {
         Fields header(directory.take(directoryHeaderSize));
         if (header.next<std::uint32_t>() != directoryHeaderSignature) {
@@ -443,9 +456,17 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) cons
         if (method != methodDeflated && method != methodStored) {
             throw Exception("the entry '" + entry.name + "' is neither stored nor deflated");
         }
-        if (position > directoryBegin_ || storedSize > directoryBegin_ - position) {
+        if (position > directoryBegin_ || storedSize > directoryBegin_ - position ||
+            localHeaderSize + nameSize > directoryBegin_ - position - storedSize) {
             unusable("the entry '" + entry.name + "' lies outside the archive");
         }
+        // Writers list the entries in the order of the archive, so an entry that shares bytes with the one
+        // before it is refused before the visitor is given any more of them.
+        const Span span{position, position + localHeaderSize + nameSize + storedSize};
+        if (!spans.empty() && overlap(spans.back(), span)) {
+            unusable("the entry '" + entry.name + "' overlaps another");
+        }
+        spans.push_back(span);
         if (!entry.name.ends_with('/')) {
             entry.content = {method == methodDeflated, crc, size, storedSize};
             entry.position = position;
@@ -455,9 +476,30 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) cons
     if (!directory.atEnd()) {
         unusable("its central directory holds more than its entries");
     }
+    const auto byBegin = [](const Span& one, const Span& other) { return one.begin < other.begin; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byBegin)) {
+        std::sort(spans.begin(), spans.end(), byBegin);
+    }
+    if (std::adjacent_find(spans.begin(), spans.end(), overlap) != spans.end()) {
+        unusable("two entries overlap");
+    }
+    positions_.clear();
+    positions_.reserve(spans.size());
+    for (const Span& span : spans) {
+        positions_.push_back(span.begin);
+    }
 }
 
-std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std::uint64_t storedSize) const {
+std::unique_ptr<InputStream> ZipArchive::openStored(const ZipEntry& entry) const {
+    const std::uint64_t position = entry.position;
+    const std::uint64_t storedSize = entry.content.storedSize;
+    const auto next = std::upper_bound(positions_.begin(), positions_.end(), position);
+    if (next == positions_.begin() || next[-1] != position) {
+        throw Exception("the archive has no entry '" + entry.name + "' there");
+    }
+    // Where the next entry or the central directory begins, and this entry's bytes must have ended.
+    const std::uint64_t limit = next == positions_.end() ? directoryBegin_ : *next;
+
     // The header and, for a small entry, all of its bytes in one read: its name and extra field seldom
     // take more than the room left for them.
     constexpr std::uint64_t roomForNames = 1024;
@@ -473,11 +515,13 @@ std::unique_ptr<InputStream> ZipArchive::openStored(std::uint64_t position, std:
     }
     header.skip(22);
     const auto nameSize = header.next<std::uint16_t>();
-    const std::uint64_t offset = localHeaderSize + nameSize + header.next<std::uint16_t>();
-    const std::uint64_t begin = position + offset;
-    if (begin > directoryBegin_ || storedSize > directoryBegin_ - begin) {
-        unusable("an entry lies outside the archive");
+    const auto extraSize = header.next<std::uint16_t>();
+    const std::uint64_t offset = localHeaderSize + nameSize + extraSize;
+    if (offset > limit - position || storedSize > limit - position - offset) {
+        unusable("the entry '" + entry.name + "' overlaps what follows it");
     }
+
+    const std::uint64_t begin = position + offset;
     const std::size_t filled = offset < read ? std::min<std::uint64_t>(read - offset, storedSize) : 0;
     return std::make_unique<FileRange>(file_, begin, begin + storedSize, std::move(first),
                                        offset < read ? offset : 0, filled);

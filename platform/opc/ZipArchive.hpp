@@ -47,12 +47,13 @@ public:
     /// Reads the central directory. Keeps reading this very file, also after another has taken its name.
     explicit ZipArchive(fl::filesystem::File file);
 
-    /// Without the entries that only stand for folders, in the order of the central directory.
-    void forEachEntry(const std::function<void(ZipEntry&&)>& visit) const;
+    /// Without the entries that only stand for folders, in the order of the central directory. Fails when
+    /// two entries share bytes, as far as the directory shows, also after the visitor has seen them all.
+    void forEachEntry(const std::function<void(ZipEntry&&)>& visit);
 
-    /// The stored bytes of an entry that `forEachEntry` gave, from its position and stored size, while this
-    /// object lives.
-    std::unique_ptr<InputStream> openStored(std::uint64_t position, std::uint64_t storedSize) const;
+    /// The stored bytes of an entry that `forEachEntry` gave, once it has returned, while this object lives.
+    /// Fails when its bytes reach into what follows them.
+    std::unique_ptr<InputStream> openStored(const ZipEntry& entry) const;
 
     const fl::filesystem::File& file() const { return file_; }
 
@@ -73,6 +74,8 @@ private:
     std::uint64_t directoryBegin_ = 0;
     std::uint64_t directorySize_ = 0;
     std::uint64_t entryCount_ = 0;
+    /// Where the local headers begin, in ascending order, so that the end of each entry is known.
+    std::vector<std::uint64_t> positions_;
 };
 
 } // namespace opc::zippackage

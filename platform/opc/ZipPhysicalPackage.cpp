@@ -116,8 +116,9 @@ struct ZipPhysicalPackage::Storage {
                 [this](const ZipArchive::Visitor& visit) {
                     for (const auto& item : entries.all()) {
                         const Entry& entry = item.second;
-                        visit({nameOf(item.first, entry), entry.content, entry.modified, entry.position},
-                              [&] { return openStored(entry); });
+                        const ZipEntry carried{nameOf(item.first, entry), entry.content, entry.modified,
+                                               entry.position};
+                        visit(carried, [&] { return openStored(carried, entry.isSpooled); });
                     }
                 },
                 output);
@@ -128,12 +129,12 @@ struct ZipPhysicalPackage::Storage {
         forget();
     }
 
-    std::unique_ptr<InputStream> openStored(const Entry& entry) const {
+    std::unique_ptr<InputStream> openStored(const ZipEntry& entry, bool isSpooled) const {
         const std::uint64_t begin = entry.position;
-        if (entry.isSpooled) {
+        if (isSpooled) {
             return std::make_unique<FileRange>(spool->file, begin, begin + entry.content.storedSize);
         }
-        return original->openStored(begin, entry.content.storedSize);
+        return original->openStored(entry);
     }
 
     static std::string nameOfItem(const PartName& item) {
@@ -233,7 +234,9 @@ std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) cons
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
     const Entry& entry = found->second;
-    return openContent(storage().openStored(entry), entry.content, Storage::nameOf(found->first, entry));
+    ZipEntry stored{Storage::nameOf(found->first, entry), entry.content, entry.modified, entry.position};
+    auto bytes = storage().openStored(stored, entry.isSpooled);
+    return openContent(std::move(bytes), entry.content, std::move(stored.name));
 }
 
 std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,

@@ -84,6 +84,48 @@ std::uint32_t crc32Of(std::string_view bytes) {
     return ~crc;
 }
 
+using opc::zippackage::ZipArchive;
+using opc::zippackage::ZipEntry;
+/// Names and contents, in the order of an archive.
+using Contents = std::vector<std::pair<std::string, std::string>>;
+
+/// An archive of stored entries, written as the container writes one.
+void writeArchive(const Path& file, const Contents& contents) {
+    struct Bytes final : opc::InputStream {
+        explicit Bytes(std::string_view bytes) : rest(bytes) {}
+        std::size_t read(std::span<char> buffer) override {
+            const std::size_t count = rest.copy(buffer.data(), buffer.size());
+            rest.remove_prefix(count);
+            return count;
+        }
+        std::string_view rest;
+    };
+    auto output = fl::filesystem::File::create(u(file));
+    ZipArchive::write(
+        [&](const ZipArchive::Visitor& visit) {
+            for (const auto& named : contents) {
+                const std::string& content = named.second;
+                const ZipEntry entry{
+                    named.first, {false, crc32Of(content), content.size(), content.size()}, 0, 0};
+                visit(entry, [&] { return std::make_unique<Bytes>(content); });
+            }
+        },
+        output);
+}
+
+/// What the container reads of each entry of an archive.
+Contents readArchive(const Path& file) {
+    ZipArchive archive(fl::filesystem::File::open(u(file)));
+    std::vector<ZipEntry> entries;
+    archive.forEachEntry([&](ZipEntry&& entry) { entries.push_back(std::move(entry)); });
+    Contents contents;
+    for (const ZipEntry& entry : entries) {
+        contents.emplace_back(entry.name, opc::StreamHelper::readDocument(*opc::zippackage::openContent(
+                                              archive.openStored(entry), entry.content, entry.name)));
+    }
+    return contents;
+}
+
 /// The targets of the relationships of `type`, in the order in which the package gives them.
 std::vector<fl::ustring> targetsOf(const Package& package, const fl::ustring& type) {
     std::vector<fl::ustring> targets;
@@ -254,6 +296,7 @@ TEST_F(Container, AClosedPackageIsNeverWrittenAgain) {
 TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     const std::string sound = readFile(file);
     const std::size_t directoryEntry = sound.rfind("PK\1\2", sound.rfind("a.bin"));
+    const std::size_t localHeader = fieldAt(sound, directoryEntry + 42, 4);
     const std::size_t end = sound.rfind("PK\5\6");
     const auto patch = [&](std::size_t offset, std::string_view bytes) {
         return [=, this] { writeFile(file, std::string(sound).replace(offset, bytes.size(), bytes)); };
@@ -272,7 +315,9 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"occurs twice", patch(sound.rfind("b.bin"), "A")},
         {"NUL", patch(sound.rfind("b.bin"), std::string(1, '\0'))},
         {"central directory is damaged", patch(directoryEntry, "PK\1\3")},
-        {"local header", patch(directoryEntry + 42, std::string_view("\1\0\0\0", 4))},
+        {"local header", patch(localHeader, "PK\3\5")},
+        {"overlap",
+         patch(sound.rfind("PK\1\2", sound.rfind("b.bin")) + 42, sound.substr(directoryEntry + 42, 4))},
         {"outside", patch(directoryEntry + 42, "\xff\xff\xff\x7f")},
         {"does not fit", patch(end + 8, std::string_view("\xff\0\xff\0", 4))},
         {"does not fit", patch(end + 16, "\xff\xff\xff\x7f")},
@@ -324,53 +369,45 @@ TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
 // More entries than the end record can count: the archive must be written in the ZIP64 form, and read back
 // alike by us and by another reader.
 TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip64Form) {
-    using opc::zippackage::ZipArchive;
-    using opc::zippackage::ZipEntry;
-    struct Bytes final : opc::InputStream {
-        explicit Bytes(std::string_view bytes) : rest(bytes) {}
-        std::size_t read(std::span<char> buffer) override {
-            const std::size_t count = rest.copy(buffer.data(), buffer.size());
-            rest.remove_prefix(count);
-            return count;
-        }
-        std::string_view rest;
-    };
-    const auto contentOf = [](std::size_t index) { return "entry " + std::to_string(index); };
-    constexpr std::size_t count = 0x10000 + 2;
-    std::deque<ZipEntry> entries;
-    std::vector<std::string> contents;
-    for (std::size_t index = 0; index < count; ++index) {
-        contents.push_back(contentOf(index));
-        const std::uint32_t crc = crc32Of(contents.back());
-        entries.push_back({"e/" + std::to_string(index) + (index % 2 == 0 ? ".txt" : "-\xc3\xa9.txt"),
-                           {false, crc, contents.back().size(), contents.back().size()},
-                           std::time(nullptr),
-                           0});
+    Contents contents;
+    for (std::size_t index = 0; index < 0x10000 + 2; ++index) {
+        contents.emplace_back("e/" + std::to_string(index) + (index % 2 == 0 ? ".txt" : "-\xc3\xa9.txt"),
+                              "entry " + std::to_string(index));
     }
-    {
-        auto output = fl::filesystem::File::create(u(file));
-        ZipArchive::write(
-            [&](const ZipArchive::Visitor& visit) {
-                for (std::size_t index = 0; index < count; ++index) {
-                    visit(entries[index], [&] { return std::make_unique<Bytes>(contents[index]); });
-                }
-            },
-            output);
-    }
+    writeArchive(file, contents);
     EXPECT_NE(readFile(file).rfind("PK\6\6"), std::string::npos);
-
-    const ZipArchive archive(fl::filesystem::File::open(u(file)));
-    std::size_t index = 0;
-    archive.forEachEntry([&](ZipEntry&& entry) {
-        ASSERT_LT(index, count);
-        EXPECT_EQ(entry.name, entries[index].name);
-        EXPECT_EQ(
-            opc::StreamHelper::readDocument(*archive.openStored(entry.position, entry.content.storedSize)),
-            contents[index]);
-        ++index;
-    });
-    EXPECT_EQ(index, count);
+    EXPECT_EQ(readArchive(file), contents);
     EXPECT_EQ(std::system(("unzip -tqq " + file.string() + " >/dev/null").c_str()), 0);
+}
+
+TEST_F(Container, EntriesThatShareBytesMakeAnArchiveDamaged) {
+    const Contents contents{{"a.txt", "same"}, {"b.txt", "same"}, {"c.txt", "other"}, {"d.txt", "same"}};
+    writeArchive(file, contents);
+    const std::string sound = readFile(file);
+    std::vector<std::size_t> central;
+    for (std::size_t at = 0; (at = sound.find("PK\1\2", at + 1)) != std::string::npos;) {
+        central.push_back(at);
+    }
+    ASSERT_EQ(central.size(), contents.size());
+    const auto patched = [&](std::size_t offset, std::string_view bytes) {
+        return std::string(sound).replace(offset, bytes.size(), bytes);
+    };
+    // An extra field of four bytes moves the first entry's bytes onto the next local header, whose first
+    // bytes its CRC is made to match.
+    std::string reaching = patched(28, le<std::uint16_t>(4));
+    const std::string crc = le(crc32Of(std::string_view(reaching).substr(30 + 5 + 4, 4)));
+    reaching.replace(14, 4, crc).replace(central[0] + 16, 4, crc);
+
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"overlap", patched(central[1] + 42, le<std::uint32_t>(0))},
+        {"overlap", patched(central[3] + 42, le<std::uint32_t>(0))},
+        {"overlap", reaching},
+    };
+    for (const auto& [complaint, damaged] : cases) {
+        writeFile(file, damaged);
+        EXPECT_THAT([&] { readArchive(file); }, testing::ThrowsMessage<opc::Exception>(HasSubstr(complaint)))
+            << complaint;
+    }
 }
 
 TEST(PartNames, IgnoreOnlyAsciiCaseAndFollowTheNameTheyContinue) {
