@@ -59,6 +59,7 @@ constexpr std::uint16_t zip64ExtraField = 0x0001;
 constexpr std::uint16_t methodStored = 0;
 constexpr std::uint16_t methodDeflated = 8;
 constexpr std::uint16_t flagEncrypted = 1;
+constexpr std::uint16_t flagDescriptor = 1 << 3;
 
 /// Only at offsets that lie within the file, as those that the end records and the directory give do.
 std::string readExactly(const fl::filesystem::File& file, std::uint64_t offset, std::size_t count) {
@@ -513,12 +514,39 @@ std::unique_ptr<InputStream> ZipArchive::openStored(const ZipEntry& entry) const
     if (header.next<std::uint32_t>() != localHeaderSignature) {
         unusable("a local header is missing");
     }
-    header.skip(22);
+    header.skip(2);
+    const auto flags = header.next<std::uint16_t>();
+    const auto method = header.next<std::uint16_t>();
+    header.skip(4);
+    const auto crc = header.next<std::uint32_t>();
+    std::uint64_t localStoredSize = header.next<std::uint32_t>();
+    std::uint64_t localSize = header.next<std::uint32_t>();
     const auto nameSize = header.next<std::uint16_t>();
     const auto extraSize = header.next<std::uint16_t>();
     const std::uint64_t offset = localHeaderSize + nameSize + extraSize;
     if (offset > limit - position || storedSize > limit - position - offset) {
         unusable("the entry '" + entry.name + "' overlaps what follows it");
+    }
+
+    // A reader that goes through the archive front to back sees only the local headers.
+    std::string beyondFirst;
+    if (offset > read) {
+        beyondFirst = readExactly(file_, position + localHeaderSize, nameSize + extraSize);
+    }
+    Fields names(offset > read ? std::string_view(beyondFirst)
+                               : std::string_view(first.data() + localHeaderSize, nameSize + extraSize));
+    bool agrees = names.take(nameSize) == entry.name &&
+                  method == (entry.content.deflated ? methodDeflated : methodStored);
+    // A writer that did not know them beforehand gives the sizes and CRC in a descriptor after the bytes.
+    if ((flags & flagDescriptor) == 0) {
+        if (localSize == 0xffffffff || localStoredSize == 0xffffffff) {
+            readZip64Values(names.take(extraSize), {&localSize, &localStoredSize});
+        }
+        agrees = agrees && crc == entry.content.crc && localStoredSize == storedSize &&
+                 localSize == entry.content.size;
+    }
+    if (!agrees) {
+        unusable("the local header of the entry '" + entry.name + "' disagrees with the central directory");
     }
 
     const std::uint64_t begin = position + offset;

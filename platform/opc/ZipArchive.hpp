@@ -52,7 +52,8 @@ public:
     void forEachEntry(const std::function<void(ZipEntry&&)>& visit);
 
     /// The stored bytes of an entry that `forEachEntry` gave, once it has returned, while this object lives.
-    /// Fails when its bytes reach into what follows them.
+    /// Fails when the entry's local header says otherwise than the central directory, or its bytes reach
+    /// into what follows them.
     std::unique_ptr<InputStream> openStored(const ZipEntry& entry) const;
 
     const fl::filesystem::File& file() const { return file_; }

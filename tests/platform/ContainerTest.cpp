@@ -38,21 +38,34 @@ std::uint64_t fieldAt(const std::string& bytes, std::size_t at, std::size_t size
     return value;
 }
 
-/// The same archive as one too large for the classic fields would be written: every size and offset of
-/// the central directory in a ZIP64 extra field, and the directory found through the ZIP64 end record.
+/// The same archive as one too large for the classic fields would be written: every size and offset in a
+/// ZIP64 extra field, and the directory found through the ZIP64 end record.
 std::string zip64Form(const std::string& zip) {
     const std::size_t end = zip.rfind("PK\5\6");
     const std::uint64_t count = fieldAt(zip, end + 10, 2);
     const std::uint64_t begin = fieldAt(zip, end + 16, 4);
     const std::string saturated = "\xff\xff\xff\xff";
+    std::string entries;
     std::string directory;
     for (std::size_t at = begin, i = 0; i < count; ++i) {
         const std::size_t name = fieldAt(zip, at + 28, 2);
         const std::size_t extra = fieldAt(zip, at + 30, 2);
         const std::size_t comment = fieldAt(zip, at + 32, 2);
-        const std::string field = le<std::uint16_t>(1) + le<std::uint16_t>(24) +
-                                  le(fieldAt(zip, at + 24, 4)) + le(fieldAt(zip, at + 20, 4)) +
-                                  le(fieldAt(zip, at + 42, 4));
+        const std::uint64_t size = fieldAt(zip, at + 24, 4);
+        const std::uint64_t storedSize = fieldAt(zip, at + 20, 4);
+        const std::size_t local = fieldAt(zip, at + 42, 4);
+        const std::size_t localExtra = fieldAt(zip, local + 28, 2);
+        const std::uint64_t position = entries.size();
+
+        std::string localHeader = zip.substr(local, 30);
+        localHeader.replace(18, 8, saturated + saturated);
+        localHeader.replace(28, 2, le(static_cast<std::uint16_t>(localExtra + 20)));
+        entries += localHeader + zip.substr(local + 30, name + localExtra) + le<std::uint16_t>(1) +
+                   le<std::uint16_t>(16) + le(size) + le(storedSize) +
+                   zip.substr(local + 30 + name + localExtra, storedSize);
+
+        const std::string field =
+            le<std::uint16_t>(1) + le<std::uint16_t>(24) + le(size) + le(storedSize) + le(position);
         std::string header = zip.substr(at, 46);
         header.replace(20, 8, saturated + saturated);
         header.replace(30, 2, le(static_cast<std::uint16_t>(extra + field.size())));
@@ -61,11 +74,11 @@ std::string zip64Form(const std::string& zip) {
             header + zip.substr(at + 46, name + extra) + field + zip.substr(at + 46 + name + extra, comment);
         at += 46 + name + extra + comment;
     }
-    std::string result = zip.substr(0, begin) + directory;
+    std::string result = entries + directory;
     const std::uint64_t record = result.size();
     result += "PK\6\6" + le<std::uint64_t>(44) + le<std::uint16_t>(45) + le<std::uint16_t>(45) +
               le<std::uint32_t>(0) + le<std::uint32_t>(0) + le(count) + le(count) +
-              le<std::uint64_t>(directory.size()) + le(begin);
+              le<std::uint64_t>(directory.size()) + le<std::uint64_t>(entries.size());
     result += "PK\6\7" + le<std::uint32_t>(0) + le(record) + le<std::uint32_t>(1);
     result +=
         "PK\5\6" + le<std::uint32_t>(0) + "\xff\xff\xff\xff" + saturated + saturated + le<std::uint16_t>(0);
@@ -301,6 +314,15 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     const auto patch = [&](std::size_t offset, std::string_view bytes) {
         return [=, this] { writeFile(file, std::string(sound).replace(offset, bytes.size(), bytes)); };
     };
+    // A field that both headers of a.bin hold, at its offset in the central one; the local one, which lacks
+    // the version that made it, holds it two bytes sooner.
+    const auto patchBoth = [&](std::size_t offset, std::string_view bytes) {
+        return [=, this] {
+            std::string damaged(sound);
+            damaged.replace(directoryEntry + offset, bytes.size(), bytes);
+            writeFile(file, damaged.replace(localHeader + offset - 2, bytes.size(), bytes));
+        };
+    };
     const auto edit = [&](std::function<void(Files&)> change) {
         return [=, this] { editEntries(file, change); };
     };
@@ -310,8 +332,8 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"ZIP structure", [&] { writeFile(file, "no archive"); }},
         {"ZIP structure", [&] { writeFile(file, sound.substr(0, sound.size() / 2)); }},
         {"encrypted", patch(directoryEntry + 8, "\1")},
-        {"CRC", patch(directoryEntry + 16, "crc!")},
-        {"declared size", patch(directoryEntry + 24, std::string_view("\1\0\0\0", 4))},
+        {"CRC", patchBoth(16, "crc!")},
+        {"declared size", patchBoth(24, std::string_view("\1\0\0\0", 4))},
         {"occurs twice", patch(sound.rfind("b.bin"), "A")},
         {"NUL", patch(sound.rfind("b.bin"), std::string(1, '\0'))},
         {"central directory is damaged", patch(directoryEntry, "PK\1\3")},
@@ -354,10 +376,12 @@ TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
 
     const std::size_t record = zip64.rfind("PK\6\6");
     const std::size_t field = zip64.rfind(le<std::uint16_t>(1) + le<std::uint16_t>(24));
+    const std::size_t localField = zip64.find(le<std::uint16_t>(1) + le<std::uint16_t>(16));
     const std::vector<std::pair<const char*, std::string>> cases{
         {"ZIP64 end record is missing", std::string(zip64).replace(record, 4, "PK\6\5")},
         {"ZIP64 field is missing", std::string(zip64).replace(field, 2, le<std::uint16_t>(9))},
         {"extra field ends early", std::string(zip64).replace(field + 2, 2, le<std::uint16_t>(0x7fff))},
+        {"disagrees", std::string(zip64).replace(localField + 12, 8, le<std::uint64_t>(1))},
     };
     for (const auto& [complaint, damaged] : cases) {
         writeFile(file, damaged);
@@ -380,7 +404,7 @@ TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip6
     EXPECT_EQ(std::system(("unzip -tqq " + file.string() + " >/dev/null").c_str()), 0);
 }
 
-TEST_F(Container, EntriesThatShareBytesMakeAnArchiveDamaged) {
+TEST_F(Container, EntriesThatShareBytesOrLocalHeadersThatSayOtherwiseMakeAnArchiveDamaged) {
     const Contents contents{{"a.txt", "same"}, {"b.txt", "same"}, {"c.txt", "other"}, {"d.txt", "same"}};
     writeArchive(file, contents);
     const std::string sound = readFile(file);
@@ -402,12 +426,23 @@ TEST_F(Container, EntriesThatShareBytesMakeAnArchiveDamaged) {
         {"overlap", patched(central[1] + 42, le<std::uint32_t>(0))},
         {"overlap", patched(central[3] + 42, le<std::uint32_t>(0))},
         {"overlap", reaching},
+        {"disagrees", patched(30, "x")},
+        {"disagrees", patched(8, "\x08")},
+        {"disagrees", patched(14, "crc!")},
+        {"disagrees", patched(18, le<std::uint32_t>(3))},
+        {"disagrees", patched(22, le<std::uint32_t>(3))},
     };
     for (const auto& [complaint, damaged] : cases) {
         writeFile(file, damaged);
         EXPECT_THAT([&] { readArchive(file); }, testing::ThrowsMessage<opc::Exception>(HasSubstr(complaint)))
             << complaint;
     }
+
+    // Sizes and a CRC that the local header leaves to a data descriptor are the central directory's alone.
+    std::string deferred = patched(6, "\x08");
+    deferred.replace(14, 12, std::string(12, '\0'));
+    writeFile(file, deferred);
+    EXPECT_EQ(readArchive(file), contents);
 }
 
 TEST(PartNames, IgnoreOnlyAsciiCaseAndFollowTheNameTheyContinue) {
