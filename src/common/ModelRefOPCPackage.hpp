@@ -35,6 +35,9 @@ public:
     using PartMapper = std::function<std::optional<Path>(
         const fl::ustring& requestedName, const zvsvString& folder, const zvsvString& relationshipName)>;
 
+    /// Told of each file that a restore is about to create or replace, before anything happens to it.
+    using ChangeNotice = std::function<void(const Path& file)>;
+
     /// The physical package and the helper must outlive this object.
     ModelRefOPCPackage(opc::interfaces::IPhysicalPackage& physical, zvsvString fileName,
                        std::unique_ptr<ExceptionThrower> exceptionThrower, const ModelRefOPCHelper& helper);
@@ -116,10 +119,11 @@ public:
 
     void writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                        const zvsvString& year, const PartMapper& map) const;
-    /// Writes nothing but below the folder of `below`, which holds `folder`.
+    /// Writes nothing but below the folder of `below`, which holds `folder`, and tells `beforeChanging` of
+    /// each file before it creates or replaces it.
     void writePartsInRelationshipToDir(fl::filesystem::Beneath& below, const zvsvString& folder,
-                                       const zvsvString& name, const zvsvString& year,
-                                       const PartMapper& map) const;
+                                       const zvsvString& name, const zvsvString& year, const PartMapper& map,
+                                       const ChangeNotice& beforeChanging = {}) const;
 
     /// Reports a part that says it belongs to the relationship, but that the relationship does not lead to.
     /// Damage to the table of relationships would otherwise just make files go missing.
@@ -174,7 +178,8 @@ private:
                             fl::filesystem::file_status found) const;
     void setupForPartExtraction(fl::filesystem::Beneath& below, const Path& target,
                                 fl::filesystem::file_status found) const;
-    void restorePart(fl::filesystem::Beneath& below, const Part& part, const Path& target) const;
+    void restorePart(fl::filesystem::Beneath& below, const Part& part, const Path& target,
+                     const ChangeNotice& beforeChanging) const;
     /// Gives the signature of the bytes written.
     zvsvString writePartToFile(fl::filesystem::Beneath& below, const Part& part, const Path& file) const;
     zvsvString signatureOfFile(fl::filesystem::Beneath& below, const Path& file) const;

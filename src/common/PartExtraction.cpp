@@ -197,9 +197,13 @@ void ModelRefOPCPackage::extractAndVerifyPart(const Part& part, const zvsvString
     }
 }
 
-void ModelRefOPCPackage::restorePart(fs::Beneath& below, const Part& part, const Path& target) const {
+void ModelRefOPCPackage::restorePart(fs::Beneath& below, const Part& part, const Path& target,
+                                     const ChangeNotice& beforeChanging) const {
     const fs::file_status found = below.symlinkStatus(target);
     if (extractionRequired(below, part, target, found)) {
+        if (beforeChanging) {
+            beforeChanging(target);
+        }
         setupForPartExtraction(below, target, found);
         zvsvString written = writePartToFile(below, part, target);
         checkContent(below, part, target, [&] { return written; });
@@ -210,7 +214,7 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& /*relationshipNam
                                              const zvsvString& /*year*/, const Part& part, const Path& target,
                                              bool notify) const {
     fs::Beneath below(target.parent_path());
-    restorePart(below, part, target);
+    restorePart(below, part, target, {});
     if (notify) {
         zvsFileNameUtils::NotifyPathManager({target.text()});
     }
@@ -229,7 +233,8 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder,
 
 void ModelRefOPCPackage::writePartsInRelationshipToDir(fs::Beneath& below, const zvsvString& folder,
                                                        const zvsvString& name, const zvsvString& year,
-                                                       const PartMapper& map) const {
+                                                       const PartMapper& map,
+                                                       const ChangeNotice& beforeChanging) const {
     // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
     // The target of parts[i] is targets[i], and a package of many files holds each path once: the list
     // that the path manager is told of at the end.
@@ -249,7 +254,7 @@ void ModelRefOPCPackage::writePartsInRelationshipToDir(fs::Beneath& below, const
     }
     reportingDamage([&] {
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            restorePart(below, parts[i], targets[i]);
+            restorePart(below, parts[i], targets[i], beforeChanging);
         }
     });
     zvsFileNameUtils::NotifyPathManager(targets);

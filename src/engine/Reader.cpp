@@ -95,10 +95,11 @@ mdlref::ModelRefOPCPackage::PartMapper restoringInto(const ZVCacheInfoRoot& reco
 }
 
 void extractRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                              const mdlref::Relationship& relationship, const zvsvString& name) {
+                              const mdlref::Relationship& relationship, const zvsvString& name,
+                              const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
     fl::filesystem::Beneath below(getWriteRoot(record, folder));
     reader.getPackage().writePartsInRelationshipToDir(below, folder, name, relationship.getReleaseYear(),
-                                                      restoringInto(record, relationship));
+                                                      restoringInto(record, relationship), beforeChanging);
 }
 
 } // namespace
@@ -111,19 +112,22 @@ std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring&
 }
 
 void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                             const mdlref::Relationship& relationship) {
+                             const mdlref::Relationship& relationship,
+                             const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
     extractRelationshipToDir(reader, folder, record, relationship,
-                             relationship.getRelationshipName(record->getRelease(), record->getPlatform()));
+                             relationship.getRelationshipName(record->getRelease(), record->getPlatform()),
+                             beforeChanging);
 }
 
 bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,
-                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship) {
+                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship,
+                                 const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
     const fl::ustring name = relationship.getRelationshipName(record->getRelease(), record->getPlatform());
     if (!reader.getPackage().hasRelationship(name, relationship.getReleaseYear())) {
         reader.getPackage().checkRelationshipIsComplete(name, relationship.getReleaseYear());
         return false;
     }
-    extractRelationshipToDir(reader, folder, record, relationship, name);
+    extractRelationshipToDir(reader, folder, record, relationship, name, beforeChanging);
     return true;
 }
 

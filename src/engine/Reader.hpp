@@ -55,10 +55,13 @@ std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring&
 /// Both extract the relationship of the record's release and platform into the folder that the kind's
 /// names are relative to, and refuse, before anything is written, every name that the kind does not give
 /// the files that it collects for the record. A package, an info file, an unfinished mark or the folder of
-/// both is never written. The second says whether there was a relationship.
+/// both is never written. `beforeChanging` hears of each file that is not yet as the package has it. The
+/// second says whether there was a relationship.
 void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                             const mdlref::Relationship& relationship);
+                             const mdlref::Relationship& relationship,
+                             const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging);
 bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,
-                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship);
+                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship,
+                                 const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging);
 
 } // namespace zvcache

@@ -20,11 +20,12 @@ struct Extraction::MergeSite {
 };
 
 void Extraction::extract(const fl::ustring& key, const fl::ustring& folder) const {
-    unpackRelationshipToDir(reader_, folder, record_, mdlref::getRelationship(key, record_));
+    unpackRelationshipToDir(reader_, folder, record_, mdlref::getRelationship(key, record_), beforeChanging_);
 }
 
 bool Extraction::extractIfPresent(const fl::ustring& key, const fl::ustring& folder) const {
-    return unpackRelationshipIfPresent(reader_, folder, record_, mdlref::getRelationship(key, record_));
+    return unpackRelationshipIfPresent(reader_, folder, record_, mdlref::getRelationship(key, record_),
+                                       beforeChanging_);
 }
 
 void Extraction::extractMarker() const {
@@ -75,7 +76,7 @@ void Extraction::merge(const mdlref::Relationship& kind, const zvsvString& name,
     // The host merges whatever the side folder holds, so it must hold the package's files and no others.
     const Path sideFolder = site.parent / u"_sharedutils_packaged";
     fl::filesystem::Beneath(getWriteRoot(record_, sideFolder.text())).removeAll(sideFolder);
-    unpackRelationshipToDir(reader_, sideFolder.text(), record_, kind);
+    unpackRelationshipToDir(reader_, sideFolder.text(), record_, kind, beforeChanging_);
     const zvsvString& year = kind.getReleaseYear();
 
     const vyArray liveFolder =

@@ -8,8 +8,12 @@ namespace zvcache {
 
 class Extraction {
 public:
-    /// The reader must be of the record's package, and outlive this object.
-    Extraction(ZVCacheInfoRoot record, const Reader& reader) : record_(std::move(record)), reader_(reader) {}
+    using ChangeNotice = mdlref::ModelRefOPCPackage::ChangeNotice;
+
+    /// The reader must be of the record's package, and outlive this object. `beforeChanging` hears of
+    /// every file that a step is about to create or replace.
+    Extraction(ZVCacheInfoRoot record, const Reader& reader, ChangeNotice beforeChanging)
+        : record_(std::move(record)), reader_(reader), beforeChanging_(std::move(beforeChanging)) {}
 
     /// A package that lacks the relationship is changed or corrupted.
     void extract(const fl::ustring& key, const fl::ustring& folder) const;
@@ -36,6 +40,7 @@ private:
 
     ZVCacheInfoRoot record_;
     const Reader& reader_;
+    ChangeNotice beforeChanging_;
 };
 
 } // namespace zvcache

@@ -51,7 +51,7 @@ void Unpacker::unpackRelationship(const ZVCacheInfoRoot& record, const fl::ustri
     const ScopeGuard closeReader([this] { reader_.reset(); });
     setCacheDir();
     if (ZVCacheExists() && supportsZVCacheMode(record_->getMode(), record_, getReader())) {
-        Extraction(record_, getReader()).extract(key, folder);
+        Extraction(record_, getReader(), {}).extract(key, folder);
         record_->setUnpacked(true);
     }
 }
@@ -68,7 +68,7 @@ void Unpacker::showPhase() const {
 }
 
 void Unpacker::restore() {
-    unpackRelationships(Extraction(record_, getReader()));
+    unpackRelationships(Extraction(record_, getReader(), {}));
     updatePackageChecksum();
     if (notices_.buildInfo != Notices::BuildInfo::none) {
         updateBuildInfo(record_, notices_.buildInfo == Notices::BuildInfo::ofGeneratedCode);
