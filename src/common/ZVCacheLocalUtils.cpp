@@ -125,20 +125,21 @@ fl::ustring getCacheFolder(const ZVCacheInfoRoot& record) {
     return record->getCacheFolder();
 }
 
-fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file) {
-    const fl::filesystem::basic_path native(file);
-    const fl::ustring& path = native.text();
-    fl::ustring root = native.parent_path().text();
-    std::size_t deepest = 0;
-    for (const fl::ustring& folder : {record->getCacheFolder(), record->getCodeGenFolder()}) {
-        const fl::filesystem::basic_path native(folder);
-        if (!native.empty() && native.text().size() > deepest &&
-            (path == native.text() || path.starts_with(native.text() + u'/'))) {
-            root = native.text();
-            deepest = root.size();
+std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    const fl::ustring path = fl::filesystem::basic_path(file).text();
+    std::optional<fl::ustring> holder;
+    for (const fl::ustring& setting : {record->getCacheFolder(), record->getCodeGenFolder()}) {
+        const fl::filesystem::basic_path folder(setting);
+        if (!folder.empty() && (!holder || folder.text().size() > holder->size()) &&
+            (path == folder.text() || path.starts_with(folder.text() + u'/'))) {
+            holder = folder.text();
         }
     }
-    return root;
+    return holder;
+}
+
+fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    return getHostFolderHolding(record, file).value_or(fl::filesystem::basic_path(file).parent_path().text());
 }
 
 void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile) {

@@ -81,9 +81,12 @@ Locator getCoderTopExecutablePath;
 
 Locator getZvprojMarkerDir;
 
-/// Of the cache and the code-generation folder, the deeper one that holds `file`, or the folder of `file`
-/// when neither does. Whatever the cache writes at `file` is written below it (fl::filesystem::Beneath):
-/// those two are the host's settings, and everything below them may be a link that leads elsewhere.
+/// Of the cache and the code-generation folder, the deeper one that holds `file` or is `file`.
+std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, const fl::ustring& file);
+
+/// The folder that `getHostFolderHolding` gives, or the folder of `file` when there is none. Whatever the
+/// cache writes at `file` is written below it (fl::filesystem::Beneath): those two are the host's settings,
+/// and everything below them may be a link that leads elsewhere.
 fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file);
 
 /// Saves the info file of one of the record's build folders below the folder that holds it.

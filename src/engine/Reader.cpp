@@ -71,8 +71,10 @@ Path below(const zvsvString& folder, const std::vector<fl::ustring_view>& segmen
     return Path(folder) / rest;
 }
 
-/// What the cache keeps for itself: whatever a package holds, restoring it would forge a decision. Every
-/// build folder that an unpack writes is marked by then, and the folder of its mark holds its info file.
+/// What the cache keeps for itself: whatever a package holds, restoring it would forge a decision. The
+/// unpack's own build folder is marked by then, and the folder of its mark holds its info file. Another
+/// mode's folder is marked only before the first of its files changes, and a file in place of that mark's
+/// folder then fails to be written.
 bool isTheCachesOwn(const Path& file, const Path& cacheFolder) {
     const bool isPackage = file.extension() == getZVCacheExtension() && file.parent_path() == cacheFolder;
     const bool isInternalFolder =

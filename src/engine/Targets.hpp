@@ -1,8 +1,10 @@
 // Where the target of each mode lies. The preparer and the unpacker of a mode must agree on this, so
-// both take it from here.
+// both take it from here, and a restore learns from it which other modes' folders it changes.
 #pragma once
 
 #include "common/ZVCacheLocalUtils.hpp"
+
+#include <utility>
 
 namespace zvcache {
 
@@ -38,6 +40,20 @@ inline constexpr FolderTarget webView{{getZVWebViewModelDir, getZVWebViewChecksu
                                       u"ZVCacheRelationshipZVWebView"};
 inline constexpr FolderTarget varCache{{getVarCacheModelDir, getVarCacheChecksumFile},
                                        u"ZVCacheRelationshipVarCache"};
+
+/// Every mode's target.
+inline constexpr std::pair<Modes, const Target*> ofModes[] = {
+    {Modes::SIM, &sim},
+    {Modes::RAPID, &rapid},
+    {Modes::ACCEL, &accel},
+    {Modes::VARCACHE, &varCache},
+    {Modes::CODER, &coder},
+    {Modes::CODER_TOP, &coderTop},
+    {Modes::VRX_TG, &testGeneration},
+    {Modes::VRX_PP, &propertyProving},
+    {Modes::VRX_DED, &errorDetection},
+    {Modes::ZVWEBVIEW, &webView},
+};
 
 } // namespace targets
 } // namespace zvcache

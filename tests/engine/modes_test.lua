@@ -191,6 +191,82 @@ test("a build folder comes back although its target file, which lies outside it,
     assert(t.read(a .. "/code/m_code/main.c") and t.read(a .. "/zvprj/accel/m/m.c"))
 end)
 
+-- All ten modes built in one folder without a package, so that each mode's kinds collect whatever of the
+-- others' files lies where they look, and then packed.
+local function buildAndPackAll(version)
+    for _, target in pairs(targets) do target.build(version) end
+    for _, target in pairs(targets) do
+        target.unpack()
+        target.pack(true)
+    end
+end
+
+test("a restore that changes another mode's target file makes that mode restore in whole", function(a, b)
+    buildAndPackAll(1)
+    t.moveTo(b)
+    -- Two modes that restore copies of each other's files settle once both have restored them.
+    local function settled()
+        local all = true
+        for _, target in pairs(targets) do all = target.decide() == "UNPACK_SKIP_OPC_CHECKSUM_MATCH" and all end
+        return all
+    end
+    assert(settled() or settled() or settled(), "the folders keep restoring each other")
+
+    -- Each mode restores a second package into a copy of `b`, whose folders all agree with the first. Every
+    -- other mode whose files that restore changed must then restore itself in whole from the second.
+    os.remove(t.moveTo(a .. "2") .. "/m.zvxc")
+    buildAndPackAll(2)
+    local targetFilesWritten = {}
+    for writer, target in pairs(targets) do
+        t.shell("cp -a %s %s", b, b .. writer)
+        local folder = t.moveTo(b .. writer)
+        local before = t.files(folder)
+        target.unpack()
+        local after = t.files(folder)
+        for name, other in pairs(targets) do
+            local changed = false
+            for _, file in ipairs(other.files) do changed = changed or before[file] ~= after[file] end
+            if name ~= writer and changed then
+                if before[other.files[1]] ~= after[other.files[1]] then
+                    targetFilesWritten[#targetFilesWritten + 1] = writer .. " writes the target file of " .. name
+                end
+                t.shell("cp -a %s %s", folder, folder .. name)
+                local copy = t.moveTo(folder .. name)
+                same({writer, name, other.decide()}, {writer, name, "UNPACKED_TARGET_CHECKSUM_MISMATCH"})
+                local restored, expected = {}, {}
+                for _, file in ipairs(other.files) do
+                    restored[file], expected[file] = t.read(copy .. "/" .. file), file .. " 2"
+                end
+                same({writer, name, restored}, {writer, name, expected})
+                t.moveTo(folder)
+            end
+        end
+    end
+    table.sort(targetFilesWritten)
+    same(targetFilesWritten, {"ACCEL writes the target file of SIM", "CODER writes the target file of CODER_TOP",
+        "CODER_TOP writes the target file of CODER"})
+end)
+
+test("another mode's folder counts as unfinished once a restore has changed other files in it", function(a, b)
+    for _, case in ipairs({{"ACCEL", "SIM"}, {"CODER_TOP", "CODER"}}) do
+        local writer, owner = targets[case[1]], targets[case[2]]
+        local built, restored = t.moveTo(a .. case[1]), b .. case[1]
+        os.remove(built .. "/m.zvxc")
+        owner.buildAndPack(1)
+        t.moveTo(restored)
+        owner.unpack()
+        -- The writer's copy of a file in the owner's folder differs from the owner's; the target file does not.
+        t.moveTo(built)
+        local file = owner.files[2]
+        t.write(built .. "/" .. file, "changed since")
+        writer.buildAndPack(1)
+        t.moveTo(restored)
+        writer.unpack()
+        same({case[1], owner.decide(), t.read(restored .. "/" .. file)},
+            {case[1], "UNPACKED_TARGET_CHECKSUM_MISMATCH", file .. " 1"})
+    end
+end)
+
 test("packing code also stamps the simulation folder, unless no such target is built", function(a)
     targets.SIM.buildAndPack()
     for version, expected in ipairs({"UNPACK_SKIP_OPC_CHECKSUM_MATCH", "UNPACK_SKIP_TARGET_CHECKSUM_MATCH"}) do

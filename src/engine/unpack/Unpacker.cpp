@@ -14,6 +14,80 @@ namespace zvcache {
 
 using enum UnpackReason;
 using zvu::crypto::getFileChecksum;
+namespace fs = fl::filesystem;
+
+namespace {
+
+/// A record of another mode for the same build, holding what the locators of a target read.
+ZVCacheInfoRoot recordOfMode(const ZVCacheInfoRoot& record, Modes mode) {
+    auto other = ZVCacheInfoRoot::create(qx::zero::Model::create());
+    other->setMode(mode);
+    other->setOpcPurpose(record->getOpcPurpose());
+    other->setModelName(record->getModelName());
+    other->setCacheFolder(record->getCacheFolder());
+    other->setCodeGenFolder(record->getCodeGenFolder());
+    other->setRelease(record->getRelease());
+    other->setPlatform(record->getPlatform());
+    other->setSTFName(record->getSTFName());
+    other->setTargetSuffix(record->getTargetSuffix());
+    // The package says which of its two targets the accelerator has, and so which file its decision reads.
+    if (const Information extra = record->getExtraInformation()) {
+        other->setIsVMTarget(extra->getIsVMAcceleratorTarget());
+    }
+    return other;
+}
+
+/// Marks another mode's build folder before a restore first changes what that mode's decision reads: a
+/// file in the folder, or the mode's target file, which may lie outside it (the top model's build
+/// information lies in the referenced model's code). The folders follow from the table of targets and from
+/// the files that the restore changes, so that no list says which mode writes into which. A file that is
+/// already as the package has it changes nothing: two modes that restore copies of each other's files then
+/// settle once both are restored, instead of marking each other at every build.
+class OtherModesFolders {
+public:
+    explicit OtherModesFolders(const ZVCacheInfoRoot& record) : record_(record) {
+        for (const auto& [mode, target] : targets::ofModes) {
+            if (mode == record->getMode()) {
+                continue;
+            }
+            const ZVCacheInfoRoot other = recordOfMode(record, mode);
+            other->setAnchorDir(target->anchorDir(other));
+            // Not a folder that this restore can write, such as one of code for a simulation build.
+            if (!getHostFolderHolding(record, other->getAnchorDir())) {
+                continue;
+            }
+            Folder& folder = folders_.emplace_back(Folder{.path = other->getAnchorDir(), .targetFile = {}});
+            // While its folder is missing, a target file that lies outside it stands for no target (the
+            // accelerator's and the top model's decisions see to that), so only a folder that is there has
+            // a target file to watch. The host is then not asked about targets that were never built here.
+            if (fs::exists(folder.path)) {
+                folder.targetFile = fs::basic_path(target->targetFile(other)).text();
+            }
+        }
+    }
+
+    void operator()(const fs::basic_path& file) {
+        for (Folder& folder : folders_) {
+            if (!folder.marked &&
+                (file.text() == folder.targetFile || file.text().starts_with(folder.path + u'/'))) {
+                UnfinishedUnpack(record_, folder.path).mark();
+                folder.marked = true;
+            }
+        }
+    }
+
+private:
+    struct Folder {
+        fl::ustring path;
+        fl::ustring targetFile; // empty while unwatched
+        bool marked = false;
+    };
+
+    ZVCacheInfoRoot record_;
+    std::vector<Folder> folders_;
+};
+
+} // namespace
 
 Unpacker& getUnpacker(const fl::ustring& key) {
     return *ZVCacheFactory<UnpackerMakerInterface>::Instance().getOrCreate(key);
@@ -26,11 +100,6 @@ void Unpacker::unpack(const ZVCacheInfoRoot& record) {
         return;
     }
     showPhase();
-    // What the restore puts into another mode's folder is not that mode's target, so that folder keeps
-    // its mark until its own unpack has restored it in whole.
-    for (const fl::ustring& folder : getOtherModesFolders()) {
-        UnfinishedUnpack(record_, folder).mark();
-    }
     const UnfinishedUnpack unfinished(record_, record_->getAnchorDir());
     unfinished.mark();
     restore();
@@ -51,7 +120,7 @@ void Unpacker::unpackRelationship(const ZVCacheInfoRoot& record, const fl::ustri
     const ScopeGuard closeReader([this] { reader_.reset(); });
     setCacheDir();
     if (ZVCacheExists() && supportsZVCacheMode(record_->getMode(), record_, getReader())) {
-        Extraction(record_, getReader(), {}).extract(key, folder);
+        Extraction(record_, getReader(), OtherModesFolders(record_)).extract(key, folder);
         record_->setUnpacked(true);
     }
 }
@@ -68,7 +137,9 @@ void Unpacker::showPhase() const {
 }
 
 void Unpacker::restore() {
-    unpackRelationships(Extraction(record_, getReader(), {}));
+    // What the restore changes of another mode's files is no restore of that mode, whose folder therefore
+    // keeps its mark until its own unpack has restored it in whole.
+    unpackRelationships(Extraction(record_, getReader(), OtherModesFolders(record_)));
     updatePackageChecksum();
     if (notices_.buildInfo != Notices::BuildInfo::none) {
         updateBuildInfo(record_, notices_.buildInfo == Notices::BuildInfo::ofGeneratedCode);

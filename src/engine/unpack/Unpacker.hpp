@@ -43,9 +43,6 @@ protected:
     virtual fl::ustring getStoredTargetChecksum() const;
     virtual void unpackRelationships(const Extraction& extraction) = 0;
 
-    /// The build folders of other modes that the restore writes into.
-    virtual std::vector<fl::ustring> getOtherModesFolders() const { return {}; }
-
     /// Asked whenever the core checks say no; the record holds their reason, which a check that says no
     /// may replace.
     virtual bool toUnpackUsingExtraChecks() { return false; }

@@ -101,13 +101,6 @@ private:
         extraction.extractMarker();
         extraction.unpackCharvoxBinaries();
     }
-
-    std::vector<fl::ustring> getOtherModesFolders() const override {
-        if (isVMTarget()) {
-            return {};
-        }
-        return {getSimModelDir(record_)};
-    }
 };
 
 class RapidUnpacker final : public Unpacker {
@@ -175,10 +168,6 @@ private:
         if (!isCodeOnly && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
             makeExecutable(record_, getCoderTopExecutablePath(record_));
         }
-    }
-
-    std::vector<fl::ustring> getOtherModesFolders() const override {
-        return {getModelReferenceCodeDir(record_)};
     }
 
     // The target file lies outside the build folder, and may outlive it.
