@@ -1,12 +1,8 @@
 #include "services/FileNameUtils.hpp"
 
+#include "foundation/Checksum.hpp"
 #include "foundation/File.hpp"
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
-#include <cinttypes>
-#include <cstdio>
 #include <unistd.h>
 
 namespace fs = fl::filesystem;
@@ -34,15 +30,9 @@ fl::ustring zvu::crypto::getFileChecksum(const fl::ustring& file) {
 }
 
 fl::ustring zvu::crypto::getFileChecksum(const fs::File& file) {
-    XXH3_state_t state;
-    XXH3_128bits_reset(&state);
-    file.forEachChunk(
-        [&](std::string_view chunk) { XXH3_128bits_update(&state, chunk.data(), chunk.size()); });
-    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
-
-    char text[2 * sizeof hash + 1];
-    std::snprintf(text, sizeof text, "%016" PRIx64 "%016" PRIx64, hash.high64, hash.low64);
-    return fl::i18n::to_ustring(text);
+    foundation::crypto::FileChecksum checksum;
+    file.forEachChunk([&](std::string_view chunk) { checksum.add(chunk); });
+    return checksum.text();
 }
 
 std::function<void(const std::vector<fl::ustring>&)>& standin::pathManager() {

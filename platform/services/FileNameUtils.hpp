@@ -24,7 +24,7 @@ fl::ustring ResolveFile(const fl::ustring& file, const fl::ustring& extension);
 
 namespace zvu::crypto {
 
-/// XXH3-128 as hexadecimal text: it tells files apart at the speed at which they can be read.
+/// The `FileChecksum` of the file's content, for a file that no pass reads or writes anyway.
 fl::ustring getFileChecksum(const fl::ustring& file);
 
 /// Of the content behind an open file, whatever its name holds by now.
