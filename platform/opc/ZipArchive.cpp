@@ -1,5 +1,6 @@
 #include "opc/ZipArchive.hpp"
 
+#include "foundation/Checksum.hpp"
 #include "foundation/FileStream.hpp"
 #include "opc/Exception.hpp"
 
@@ -273,7 +274,8 @@ Record& putDescription(Record& record, const ZipEntry& entry, std::uint64_t posi
 }
 
 /// The archive's bytes, collected into pieces that the file takes at once. The disk writes each piece while
-/// the rest is made, so that the flush before the rename waits less.
+/// the rest is made, so that the flush before the rename waits less. The pieces go front to back, so the
+/// checksum of the file is taken as they go.
 class Output {
 public:
     explicit Output(fl::filesystem::File& file) : file_(file) {}
@@ -301,11 +303,16 @@ public:
     }
 
     void flush() {
-        file_.writeAt(flushed_, {piece_.data(), used_});
+        const std::string_view piece(piece_.data(), used_);
+        file_.writeAt(flushed_, piece);
+        checksum_.add(piece);
         file_.startWriteBack(flushed_, used_);
         flushed_ += used_;
         used_ = 0;
     }
+
+    /// Of what has been flushed.
+    fl::ustring checksum() const { return checksum_.text(); }
 
 private:
     void flushWhenFull() {
@@ -318,6 +325,7 @@ private:
     std::uint64_t flushed_ = 0;
     std::size_t used_ = 0;
     std::vector<char> piece_ = std::vector<char>(std::size_t{256} * 1024);
+    foundation::crypto::FileChecksum checksum_;
 };
 
 } // namespace
@@ -555,7 +563,7 @@ std::unique_ptr<InputStream> ZipArchive::openStored(const ZipEntry& entry) const
                                        offset < read ? offset : 0, filled);
 }
 
-void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
+fl::ustring ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
     Output archive(output);
     DosTimes times;
     std::string header;
@@ -652,6 +660,7 @@ void ZipArchive::write(const Entries& entries, fl::filesystem::File& output) {
                     .put(std::uint16_t{0}) // comment
                     .bytes());
     archive.flush();
+    return archive.checksum();
 }
 
 } // namespace opc::zippackage

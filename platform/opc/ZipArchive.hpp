@@ -67,8 +67,8 @@ public:
     /// Writes the archive front to back, each local header with the sizes and CRC that the entries give,
     /// and in the ZIP64 form wherever a field is too small for its value or the end record for the count.
     /// The entries are gone through twice, for their data and for the central directory, so that none of
-    /// them needs to be held here.
-    static void write(const Entries& entries, fl::filesystem::File& output);
+    /// them needs to be held here. `output` must be empty; gives the `FileChecksum` of what it then holds.
+    static fl::ustring write(const Entries& entries, fl::filesystem::File& output);
 
 private:
     fl::filesystem::File file_;

@@ -103,16 +103,17 @@ struct ZipPhysicalPackage::Storage {
     }
 
     /// Gives the entries to a new archive, and forgets them, also when writing fails: a package is
-    /// committed once.
-    void commitInto(fs::File& output) {
+    /// committed once. Gives the checksum of the archive.
+    fl::ustring commitInto(fs::File& output) {
         requireWritable();
         isCommitted = true;
         const auto forget = [this] {
             entries.clear();
             table.release();
         };
+        fl::ustring checksum;
         try {
-            ZipArchive::write(
+            checksum = ZipArchive::write(
                 [this](const ZipArchive::Visitor& visit) {
                     for (const auto& item : entries.all()) {
                         const Entry& entry = item.second;
@@ -127,6 +128,7 @@ struct ZipPhysicalPackage::Storage {
             throw;
         }
         forget();
+        return checksum;
     }
 
     std::unique_ptr<InputStream> openStored(const ZipEntry& entry, bool isSpooled) const {
@@ -154,7 +156,7 @@ struct ZipPhysicalPackage::Storage {
     std::pmr::unsynchronized_pool_resource table;
     Entries entries{&table};
     bool isCommitted = false;
-    std::unique_ptr<fs::AtomicFile> committed;
+    std::optional<fl::ustring> committedChecksum;
 };
 
 class ZipPhysicalPackage::EntryWriter final : public OutputStream {
@@ -252,10 +254,10 @@ void ZipPhysicalPackage::remove(const PartName& item) {
 
 void ZipPhysicalPackage::commit() {
     translatingFailures([&] {
-        auto next = std::make_unique<fs::AtomicFile>(storage().path);
-        storage().commitInto(next->file());
-        next->commit(fs::AtomicFile::Durability::survivesMachine);
-        storage().committed = std::move(next);
+        fs::AtomicFile next(storage().path);
+        fl::ustring checksum = storage().commitInto(next.file());
+        next.commit(fs::AtomicFile::Durability::survivesMachine);
+        storage().committedChecksum = std::move(checksum);
     });
 }
 
@@ -263,8 +265,8 @@ const fl::filesystem::File* ZipPhysicalPackage::openedFile() const {
     return storage_ && storage_->original ? &storage_->original->file() : nullptr;
 }
 
-const fl::filesystem::File* ZipPhysicalPackage::committedFile() const {
-    return storage_ && storage_->committed ? &storage_->committed->file() : nullptr;
+const fl::ustring* ZipPhysicalPackage::committedChecksum() const {
+    return storage_ && storage_->committedChecksum ? &*storage_->committedChecksum : nullptr;
 }
 
 } // namespace opc::zippackage

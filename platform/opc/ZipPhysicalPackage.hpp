@@ -26,10 +26,14 @@ public:
     void remove(const model::PartName& item) override;
     void commit() override;
 
-    /// The file as `open` found it, and the one that `commit` put in its place; null until there is one.
-    /// Both stay what they are when another process takes the name meanwhile.
+    /// The file as `open` found it; null until there is one. It stays that file when another process
+    /// takes the name meanwhile.
     const fl::filesystem::File* openedFile() const;
-    const fl::filesystem::File* committedFile() const;
+
+    /// The `FileChecksum` of the bytes that `commit` wrote, taken as it wrote them: another process may
+    /// have written into the file, or put another under its name, before anyone could read it back. Null
+    /// until a commit has succeeded.
+    const fl::ustring* committedChecksum() const;
 
 private:
     struct Storage;

@@ -47,7 +47,10 @@ fl::ustring OpenPackage::getChecksumAsOpened() const {
 }
 
 fl::ustring OpenPackage::getChecksumAsWritten() const {
-    return checksumOf(physicalPackage.committedFile());
+    if (const fl::ustring* checksum = physicalPackage.committedChecksum()) {
+        return *checksum;
+    }
+    throw std::logic_error("the package has not been written");
 }
 
 MasterInformation readMasterInformationPart(const mdlref::ModelRefOPCPackage& package,

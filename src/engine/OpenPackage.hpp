@@ -14,8 +14,9 @@ struct OpenPackage {
     /// The release of the host that created the package.
     fl::ustring getRelease() const { return coreProperties.getCoreProperties().getVARNIXRelease(); }
 
-    /// Of the package as this object opened it, and as `package.close()` wrote it: another process may
-    /// have put another under its name since. Each fails when there is no such file yet.
+    /// Of the package as this object opened it, read through the file that it opened, and of the bytes
+    /// that `package.close()` wrote, taken as it wrote them: another process may have put another under
+    /// its name since, or written into the file. Each fails when there is no such file yet.
     fl::ustring getChecksumAsOpened() const;
     fl::ustring getChecksumAsWritten() const;
 

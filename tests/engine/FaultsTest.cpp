@@ -132,11 +132,16 @@ protected:
         return newer;
     }
 
-    /// Holds the action before each of its moments in turn, there puts `other` in place of the package in the
-    /// one step of a repack that others can see, as the killed packs show, and lets the action finish.
+    /// How another writer puts its package in place: in the one step of a repack that others can see, as the
+    /// killed packs show, or as a download or a copy does, into the file that is there.
+    enum class Replacement { renamed, rewrittenInPlace };
+
+    /// Holds the action before each of its moments in turn, there puts `other` in place of the package, and
+    /// lets the action finish.
     void replacingThePackageAtEachMomentOf(const std::function<void()>& action, const Files& before,
                                            const std::string& other,
-                                           const std::function<void(int moment)>& check) const {
+                                           const std::function<void(int moment)>& check,
+                                           Replacement how = Replacement::renamed) const {
         for (int moment = 0; !HasFailure(); ++moment) {
             beginWith(before);
             HeldProcess held(moment, action);
@@ -144,11 +149,30 @@ protected:
                 EXPECT_GT(moment, 20);
                 return;
             }
-            writeFile(root / "other", other);
-            fs::rename(root / "other", file);
+            if (how == Replacement::renamed) {
+                writeFile(root / "other", other);
+                fs::rename(root / "other", file);
+            } else {
+                writeFile(file, other);
+            }
             ASSERT_TRUE(held.runsToSuccess()) << moment;
             check(moment);
         }
+    }
+
+    /// Whatever the other writer leaves, the next unpack finds the folder stamped with the package that the
+    /// pack wrote, and so restores the other writer's.
+    void expectEachPackStampedWithItsOwnPackage(const Files& before, Replacement how) const {
+        const std::string foreign = packageOf(simTarget(3));
+        replacingThePackageAtEachMomentOf([&] { packSim(folder); }, before, foreign,
+                                          [&](int moment) {
+                                              const Files packaged =
+                                                  readFile(file) == foreign ? simTarget(3) : simTarget(2);
+                                              unpackSim(folder);
+                                              ASSERT_TRUE(readBuild(folder) == packaged)
+                                                  << "stamped as another writer's package at " << moment;
+                                          },
+                                          how);
     }
 
     Files restoredFromPackage() const {
@@ -285,16 +309,15 @@ TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
 }
 
 TEST_P(Faults, APackIsStampedWithThePackageThatItWroteWhateverReplacesIt) {
-    const Files before = folderWith(simTarget(2));
-    const std::string foreign = packageOf(simTarget(3));
-    replacingThePackageAtEachMomentOf([&] { packSim(folder); }, before, foreign,
-                                      [&](int moment) {
-                                          const Files packaged =
-                                              readFile(file) == foreign ? simTarget(3) : simTarget(2);
-                                          unpackSim(folder);
-                                          ASSERT_TRUE(readBuild(folder) == packaged)
-                                              << "stamped as another writer's package at " << moment;
-                                      });
+    expectEachPackStampedWithItsOwnPackage(folderWith(simTarget(2)), Replacement::renamed);
+}
+
+// Into the file that a pack has just committed. Only into a package that no pack holds open: one written
+// while a pack reads it is damaged for that pack.
+using Rewrites = Faults;
+
+TEST_F(Rewrites, APackIsStampedWithWhatItWroteAlsoWhenThePackageIsRewrittenInPlace) {
+    expectEachPackStampedWithItsOwnPackage(simTarget(2), Replacement::rewrittenInPlace);
 }
 
 class Damage : public Faults {

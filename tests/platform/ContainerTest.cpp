@@ -2,6 +2,7 @@
 #include "opc/Package.hpp"
 #include "opc/ZipArchive.hpp"
 #include "opc/ZipPhysicalPackage.hpp"
+#include "services/FileNameUtils.hpp"
 #include "support/Workspace.hpp"
 
 namespace test {
@@ -199,6 +200,18 @@ TEST_F(Container, AnEditKeepsWhatItDoesNotTouch) {
     EXPECT_EQ(opc::kvservices::CorePropertiesManager(&reopened.package).getCoreProperties().getTitle(),
               u"<title>");
     EXPECT_THROW(reopened.add(u"/d.bin", ""), PackagePermissionDenied);
+}
+
+// The stamp of a pack is this checksum, and an unpack compares it with the file's. The archive is written in
+// several pieces, each of which the checksum must take.
+TEST_F(Container, ACommitGivesTheChecksumOfTheFileThatItWrote) {
+    Opened edited(file, OpenMode::readWrite);
+    edited.add(u"/c.bin", noise(700'000, 2));
+    EXPECT_EQ(edited.zip.committedChecksum(), nullptr);
+    edited.package.close();
+    ASSERT_NE(edited.zip.committedChecksum(), nullptr);
+    EXPECT_GT(std::filesystem::file_size(file), 3 * 256 * 1024);
+    EXPECT_EQ(*edited.zip.committedChecksum(), zvu::crypto::getFileChecksum(u(file)));
 }
 
 TEST_F(Container, APartIsInTheWayOfTheNamesThatNoFolderTreeCouldHoldBesideIt) {
