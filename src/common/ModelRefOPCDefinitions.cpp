@@ -24,9 +24,9 @@ opc::model::Part ModelRefOPCPartDefinition::createEmptyPart(ModelRefOPCPackage& 
                               opc::model::ContentType(getContentType(type, extension, properties, category)));
 }
 
-zvsvString ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package,
-                                                 const zvsvString& category) const {
-    return writePart(createEmptyPart(package, category), package.getHelper());
+zvsvString ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category,
+                                                 foundation::crypto::FileChecksum* checksum) const {
+    return writePart(createEmptyPart(package, category), package.getHelper(), checksum);
 }
 
 void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zvsvString& category,
@@ -35,13 +35,16 @@ void ModelRefOPCPartDefinition::createPart(ModelRefOPCPackage& package, const zv
     writePart(part, part.getContentType(), key, initializationVector);
 }
 
-zvsvString ModelRefOPCPartDefinition::writePart(const opc::model::Part& part,
-                                                const ModelRefOPCHelper& helper) const {
+zvsvString ModelRefOPCPartDefinition::writePart(const opc::model::Part& part, const ModelRefOPCHelper& helper,
+                                                foundation::crypto::FileChecksum* checksum) const {
     const auto content = part.getOutputStream();
     ContentDigest digest;
     try {
         fl::filesystem::File::open(source).forEachChunk([&](std::string_view chunk) {
             digest.add(chunk);
+            if (checksum != nullptr) {
+                checksum->add(chunk);
+            }
             content->write(chunk);
         });
     } catch (const fl::filesystem::filesystem_error&) {

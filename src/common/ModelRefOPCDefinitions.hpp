@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ModelRefOPCHelper.hpp"
+#include "foundation/Checksum.hpp"
 #include "opc/Package.hpp"
 
 namespace mdlref {
@@ -20,15 +21,17 @@ public:
 
     /// Creates the part under `storedName`, copies the source file into it, and gives the signature of
     /// exactly the bytes copied. The file is read once, so a file that changes meanwhile cannot make the
-    /// part disagree with its signature.
-    zvsvString createPart(ModelRefOPCPackage& package, const zvsvString& category) const;
+    /// part disagree with its signature, nor with `checksum`, which takes the same bytes when it is given.
+    zvsvString createPart(ModelRefOPCPackage& package, const zvsvString& category,
+                          foundation::crypto::FileChecksum* checksum = nullptr) const;
 
     /// Creates the part and leaves its content to the virtual `writePart`.
     void createPart(ModelRefOPCPackage& package, const zvsvString& category, const Bytes& key,
                     const Bytes& initializationVector) const;
 
     /// Gives the signature of what it wrote.
-    zvsvString writePart(const opc::model::Part& part, const ModelRefOPCHelper& helper) const;
+    zvsvString writePart(const opc::model::Part& part, const ModelRefOPCHelper& helper,
+                         foundation::crypto::FileChecksum* checksum = nullptr) const;
 
     /// For a client that encrypts its parts. Here the part stays empty.
     virtual void writePart(const opc::model::Part& /*part*/, const opc::model::ContentType& /*contentType*/,

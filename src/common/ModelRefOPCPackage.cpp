@@ -210,9 +210,11 @@ fl::ustring ModelRefOPCPackage::makeUniquePartName(const zvsvString& requestedNa
     }
 }
 
-void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record) {
+std::optional<fl::ustring>
+ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record) {
     const fl::ustring& release = record->getRelease();
     const fl::ustring& platform = record->getPlatform();
+    std::optional<foundation::crypto::FileChecksum> ofTarget;
     for (const fl::ustring& key : record->getRelationships()) {
         Relationship& kind = getRelationship(key);
         const fl::ustring name = kind.getRelationshipName(release, platform);
@@ -223,11 +225,14 @@ void ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot
             ZVCacheOPCPartDefinition part(file.sourcePath, kind.getDestination(release, platform, file), name,
                                           Relationship::getExtension(file.sourcePath), properties);
             logger.log(zvcache::logSeverity, "part: ", part.dest);
-            addPart(part);
+            foundation::crypto::FileChecksum* const checksum =
+                file.sourcePath == record->getTargetFile() ? &ofTarget.emplace() : nullptr;
+            addPart(part, [&] { return part.createPart(*this, getPurpose(), checksum); });
             logger.log(zvcache::logSeverity, "uniquePart: ", part.storedName);
             addRelationship(ZVCacheOPCRelationshipDefinition(part.storedName, kind.getReleaseYear(), name));
         }
     }
+    return ofTarget ? std::optional(ofTarget->text()) : std::nullopt;
 }
 
 void ModelRefOPCPackage::addPart(ModelRefOPCPartDefinition& definition) {

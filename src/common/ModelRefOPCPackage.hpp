@@ -67,7 +67,8 @@ public:
     fl::ustring makeUniquePartName(const zvsvString& requestedName) const;
 
     /// Adds the files that the record's relationship kinds have collected, and takes them from the kinds.
-    void addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record);
+    /// Where the record's target file is among them, gives its checksum, of the very bytes packed.
+    std::optional<fl::ustring> addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& record);
 
     void addPart(ModelRefOPCPartDefinition& definition);
     void addPart(ModelRefOPCPartDefinition& definition, const Bytes& key, const Bytes& initializationVector);

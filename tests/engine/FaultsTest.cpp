@@ -235,27 +235,37 @@ TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsNotStampedAsTheOther) {
         });
 }
 
+// Also the target file, whose checksum the package records: a folder restored from the package must agree
+// with it by that checksum, or it is restored again whenever its info file is missing.
 TEST_P(Faults, AFileEditedWhileItIsPackedGivesAPackageThatRestoresWhatWasRead) {
     const Files before = folderWith(simTarget(2));
-    const std::string edited = "source edited during the pack";
-    int moment = 0;
-    for (bool wasHeld = true; wasHeld; ++moment) {
-        beginWith(before);
-        HeldProcess pack(moment, [&] { packSim(folder); });
-        wasHeld = pack.isHeld();
-        writeFile(folder / "zvprj/sim/m/m.c", edited);
-        if (!pack.runsToSuccess()) {
-            continue;
+    const std::vector<std::pair<std::string, std::string>> edits{
+        {"zvprj/sim/m/m.c", "source edited during the pack"},
+        {"zvprj/sim/m/klvinternal/binfo_mdlref.vxd", R"({"variables": {"version": "edited"}})"},
+    };
+    for (const auto& [name, edited] : edits) {
+        int moment = 0;
+        for (bool wasHeld = true; wasHeld; ++moment) {
+            beginWith(before);
+            HeldProcess pack(moment, [&] { packSim(folder); });
+            wasHeld = pack.isHeld();
+            writeFile(folder / name, edited);
+            if (!pack.runsToSuccess()) {
+                continue;
+            }
+            Files restored;
+            ASSERT_EQ(errorOf([&] { restored = restoredFromPackage(); }), "") << name << " at " << moment;
+            Files expected = simTarget(2);
+            if (restored[name] == edited) {
+                expected[name] = edited;
+            }
+            ASSERT_EQ(restored, expected) << name << " at " << moment;
+            fs::remove(root / "check/zvprj/sim/m/klvinternal/zorvel_cache.xml");
+            ASSERT_EQ(unpackSim(root / "check"), UNPACK_SKIP_TARGET_CHECKSUM_MATCH)
+                << name << " at " << moment;
         }
-        Files restored;
-        ASSERT_EQ(errorOf([&] { restored = restoredFromPackage(); }), "") << moment;
-        Files expected = simTarget(2);
-        if (restored["zvprj/sim/m/m.c"] == edited) {
-            expected["zvprj/sim/m/m.c"] = edited;
-        }
-        ASSERT_EQ(restored, expected) << moment;
+        EXPECT_GT(moment, 20);
     }
-    EXPECT_GT(moment, 20);
 }
 
 TEST_P(Faults, APackThatCannotWriteSaysSoAndChangesNoPackage) {

@@ -104,8 +104,11 @@ void Creator::prepareInfoRoot() {
     }
     loadInformation();
     masterInformation_->addReleaseAndPlatform(record_->getRelease(), record_->getPlatform());
-    recordModeInInformation();
-    addRelationshipsAndParts();
+    const fl::ustring target = requireTargetFile();
+    const std::optional<fl::ustring> packed = addRelationshipsAndParts();
+    // Taken as the target was packed, where it was, so that a file that changes meanwhile cannot make
+    // the package disagree with itself.
+    recordModeInInformation(packed ? *packed : zvu::crypto::getFileChecksum(target));
     report_ = report_ || record_->getVerbosity();
 }
 
@@ -166,7 +169,7 @@ Information Creator::createInformation() const {
     return information;
 }
 
-void Creator::recordModeInInformation() {
+void Creator::recordModeInInformation(const fl::ustring& targetChecksum) {
     const Information& information = currentInformation();
     if (record_->getMode() == Modes::ACCEL) {
         information->setIsVMAcceleratorTarget(record_->getIsVMTarget());
@@ -174,13 +177,13 @@ void Creator::recordModeInInformation() {
     if (record_->hasSubModels()) {
         information->getSubModelsMutable().assign(record_->getSubModels());
     }
-    information->addSupportedMode(record_->getMode(), getTargetChecksum(), record_->getCompiler(),
+    information->addSupportedMode(record_->getMode(), targetChecksum, record_->getCompiler(),
                                   record_->getSTFName(), record_->getFolderConfig(),
                                   record_->getTargetSuffix(), record_->getIsGenCodeOnly());
 }
 
 // Its checksum stands for the whole target, so a target without it cannot be packed.
-fl::ustring Creator::getTargetChecksum() const {
+fl::ustring Creator::requireTargetFile() const {
     const fl::ustring& file = record_->getTargetFile();
     if (file.empty()) {
         raise(Zorvel::cache::unknownTargetFile(modelName_, describeMode(record_->getMode())));
@@ -188,11 +191,11 @@ fl::ustring Creator::getTargetChecksum() const {
     if (!fs::is_regular_file(file)) {
         raise(Zorvel::cache::missingTargetFile(modelName_, describeMode(record_->getMode()), file));
     }
-    return zvu::crypto::getFileChecksum(file);
+    return file;
 }
 
-void Creator::addRelationshipsAndParts() {
-    open_->package.addRelationshipsAndParts(record_);
+std::optional<fl::ustring> Creator::addRelationshipsAndParts() {
+    return open_->package.addRelationshipsAndParts(record_);
 }
 
 void Creator::write() {

@@ -28,7 +28,9 @@ protected:
     virtual opc::model::Part createPart(const fl::ustring& release, const fl::ustring& platform,
                                         const mdlref::Relationship& relationship);
     virtual void setCoreProperties();
-    virtual void addRelationshipsAndParts();
+
+    /// Gives the checksum of the target file as it was packed, when it was.
+    virtual std::optional<fl::ustring> addRelationshipsAndParts();
 
     MasterInformation createMasterInformation() const;
     Information createInformation() const;
@@ -49,8 +51,8 @@ private:
 
     /// Of the current record's release and platform; empty until `loadInformation` has filled it.
     Information& currentInformation();
-    void recordModeInInformation();
-    fl::ustring getTargetChecksum() const;
+    void recordModeInInformation(const fl::ustring& targetChecksum);
+    fl::ustring requireTargetFile() const;
     void write();
     void writeBrowserInformation();
 

@@ -51,10 +51,10 @@ void Editor::setCoreProperties() {
     open_->coreProperties.setCoreProperties(properties);
 }
 
-void Editor::addRelationshipsAndParts() {
+std::optional<fl::ustring> Editor::addRelationshipsAndParts() {
     deleteRelationships(record_->hasRelationshipsToDelete() ? record_->getRelationshipsToDelete()
                                                             : record_->getRelationships());
-    Creator::addRelationshipsAndParts();
+    return Creator::addRelationshipsAndParts();
 }
 
 void Editor::deleteRelationships(const qx::zero::PrimitiveSet<fl::ustring>& keys) {

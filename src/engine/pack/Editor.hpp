@@ -17,7 +17,7 @@ private:
     opc::model::Part createPart(const fl::ustring& release, const fl::ustring& platform,
                                 const mdlref::Relationship& relationship) override;
     void setCoreProperties() override;
-    void addRelationshipsAndParts() override;
+    std::optional<fl::ustring> addRelationshipsAndParts() override;
 
     /// Those of the current record's release and platform, with their parts.
     void deleteRelationships(const qx::zero::PrimitiveSet<fl::ustring>& keys);
