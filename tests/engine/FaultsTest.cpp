@@ -1,4 +1,5 @@
 // What users rely on when a process is killed, a disk is full, another process interferes or a package rots.
+#include "services/Functions.hpp"
 #include "support/Workspace.hpp"
 
 #include <csignal>
@@ -320,6 +321,30 @@ TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
 
 TEST_P(Faults, APackIsStampedWithThePackageThatItWroteWhateverReplacesIt) {
     expectEachPackStampedWithItsOwnPackage(folderWith(simTarget(2)), Replacement::renamed);
+}
+
+// A cancelled job has no chance to say that its pack failed, and the next build, which has nothing to build,
+// must not take the old package for this build.
+TEST_P(Faults, APackKilledAfterItHasDecidedToPackIsTriedAgainByTheNextBuild) {
+    const Files before = folderWith(simTarget(2));
+    // The pack asks for it while it collects its files.
+    const Path collecting = root / "collecting";
+    const std::string query = "Zorvel.packagedmodel.getZvprojMarkerFile";
+    standin::replaceFunction(query, [&](const vyArray::Cells& inputs) {
+        writeFile(collecting, "");
+        return standin::defaultFunction(query)(inputs);
+    });
+    int moment = 0;
+    for (bool wasHeld = true; wasHeld; ++moment) {
+        beginWith(before);
+        fs::remove(collecting);
+        wasHeld = HeldProcess(moment, [&] { packSim(folder); }).isHeld();
+        if (fs::exists(collecting)) {
+            ASSERT_EQ(errorOf([&] { buildSimWithoutChanges(folder); }), "") << moment;
+            ASSERT_TRUE(restoredFromPackage() == simTarget(2)) << "the build was lost at " << moment;
+        }
+    }
+    EXPECT_GT(moment, 20);
 }
 
 // Into the file that a pack has just committed. Only into a package that no pack holds open: one written

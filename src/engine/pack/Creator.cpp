@@ -26,12 +26,38 @@ using opc::interfaces::OpenMode;
 
 constexpr Logger logger("Zorvel::zvcache::creator");
 
+FileAttributesHelper infoFileOf(const ZVCacheInfoRoot& record) {
+    const bool isLoaded = record->hasFileInfo() && record->getFileInfo()->getInfoFileExists();
+    return isLoaded ? record->getFileInfo() : openInfoFile(record->getModel(), record->getAnchorDir());
+}
+
+// A pack that is killed stamps nothing, so its folders say beforehand that their last pack has not
+// succeeded; only the stamp after the commit says otherwise. The next build then packs again, as it does
+// after a pack that failed, instead of taking the old package for this build. A folder that is not there
+// holds no build, and one that says so already needs no write. Where the info file cannot be read or
+// written, the stamp fails on it as well, and says so unless the pack has failed first for a reason of
+// its own, such as a full disk.
+void markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
+    for (const ZVCacheInfoRoot& record : records) {
+        try {
+            if (!fs::exists(record->getAnchorDir())) {
+                continue;
+            }
+            const auto infoFile = infoFileOf(record);
+            if (infoFile->getAttributes()->getPackSuccess()) {
+                infoFile->getAttributes()->setPackSuccess(false);
+                infoFile->save();
+            }
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+}
+
 /// Without a checksum, the folder keeps the one that it has.
 void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
                       const std::optional<fl::ustring>& checksum) {
-    const bool isLoaded = record->hasFileInfo() && record->getFileInfo()->getInfoFileExists();
-    const auto infoFile =
-        isLoaded ? record->getFileInfo() : openInfoFile(record->getModel(), record->getAnchorDir());
+    const auto infoFile = infoFileOf(record);
     infoFile->getAttributes()->setPackSuccess(packSuccess);
     if (checksum) {
         infoFile->getAttributes()->setChecksum(*checksum);
@@ -66,11 +92,20 @@ Creator::Creator(fl::ustring modelName, fl::ustring folder, CachePurpose purpose
 void Creator::package() {
     const ScopeGuard stampAlsoOnFailure([this] { updateFileInfo(); });
     translatingWriteFailures(packagePath_, [this] {
+        std::vector<ZVCacheInfoRoot> toPack;
         for (const auto& [mode, record] : ModelInstances::Instance().getInfoMap(modelName_)) {
             if (record->getOpcPurpose() == purpose_ && record->getToBePacked()) {
-                record_ = record;
-                prepareInfoRoot();
+                toPack.push_back(record);
             }
+        }
+        if (toPack.empty()) {
+            return;
+        }
+        probeCacheFolder();
+        markNotPacked(toPack);
+        for (const ZVCacheInfoRoot& record : toPack) {
+            record_ = record;
+            prepareInfoRoot();
         }
         if (!recorded_.empty()) {
             write();
@@ -80,9 +115,6 @@ void Creator::package() {
 }
 
 void Creator::prepareInfoRoot() {
-    if (!std::exchange(probeDone_, true)) {
-        probeCacheFolder();
-    }
     // The kinds are shared and outlive the pack, and a package of many files would hold every path until
     // it is written out.
     const ScopeGuard releaseCollectedFiles([this] {
@@ -90,6 +122,8 @@ void Creator::prepareInfoRoot() {
             getRelationship(key).resetDataMembers();
         }
     });
+    // A record that lacks the files of a kind that it needs is neither packed nor stamped, and its folder
+    // keeps the mark, so that the next build tries again.
     if (!collectRelationshipFiles()) {
         return;
     }

@@ -1,7 +1,8 @@
 // Writes the marked work records of one model and purpose into a new package. One object does one pack.
 //
 // The package is opened once and committed once, so a pack that fails or is killed changes nothing in it.
-// Whatever the outcome, the build folders are stamped with it, and the next pack knows to try again.
+// Before it begins, the build folders learn that it has not succeeded, and whatever the outcome, they are
+// stamped with it afterwards: the next pack knows to try again, also after a kill.
 #pragma once
 
 #include "common/Relationship.hpp"
@@ -69,7 +70,6 @@ private:
     std::map<fl::ustring, Information> informations_; // by the prefix of their part names
     std::vector<ZVCacheInfoRoot> recorded_;
     std::optional<bool> canWrite_;
-    bool probeDone_ = false;
     bool packSuccess_ = false;
     bool report_ = false;
     bool fileInfoUpdated_ = false;
