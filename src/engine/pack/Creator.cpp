@@ -46,7 +46,7 @@ void markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
             const auto infoFile = infoFileOf(record);
             if (infoFile->getAttributes()->getPackSuccess()) {
                 infoFile->getAttributes()->setPackSuccess(false);
-                infoFile->save();
+                saveInfoFile(record, infoFile);
             }
         } catch (const std::exception&) {
             continue;
