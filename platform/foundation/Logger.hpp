@@ -2,7 +2,7 @@
 // started until someone switches logging on.
 #pragma once
 
-#include "foundation/Text.hpp"
+#include "foundation/Message.hpp"
 
 #include <iosfwd>
 
@@ -20,7 +20,8 @@ class basic_diagnostic_logger {
 public:
     explicit constexpr basic_diagnostic_logger(std::basic_string_view<Char> channel) : channel_(channel) {}
 
-    /// Writes one record made of the given narrow and UTF-16 texts.
+    /// Writes one record made of the given narrow and UTF-16 texts, of which those from outside are cut as in
+    /// a message.
     template <class... Texts>
     void log(int severity, const Texts&... texts) const {
         if (is_enabled()) {
@@ -31,6 +32,11 @@ public:
 private:
     static std::string narrow(std::string_view text) { return std::string(text); }
     static std::string narrow(fl::ustring_view text) { return fl::i18n::to_string(text); }
+
+    template <class Text>
+    static std::string narrow(const resource_core::Outside<Text>& text) {
+        return narrow(resource_core::quote(text.text()));
+    }
 
     std::basic_string_view<Char> channel_;
 };

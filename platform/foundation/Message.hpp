@@ -4,6 +4,7 @@
 
 #include "foundation/Text.hpp"
 
+#include <concepts>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -28,6 +29,43 @@ private:
     std::vector<Argument> arguments_;
 };
 
+/// A text from outside, above all one that a package holds, as a message or a log record shows it. A
+/// package can make such a text as long as it likes, so of one longer than `quotedCharacters` only that
+/// many characters are shown, followed by an ellipsis and the length of the whole. A message says which of
+/// its arguments are such texts through the types of its parameters; nothing else that it shows, neither
+/// its id nor a path that the user must act on, is ever cut.
+template <class Text>
+class Outside {
+public:
+    using View = std::basic_string_view<typename Text::value_type>;
+
+    /// The text must outlive this object, which exists only while a message or a record is being made.
+    template <class From>
+    requires std::convertible_to<const From&, View> Outside(const From& text) : text_(text) {}
+
+    View text() const { return text_; }
+
+private:
+    View text_;
+};
+
+inline constexpr std::size_t quotedCharacters = 256;
+
+/// The text as `Outside` shows it, whole where it is short enough.
+std::string quote(std::string_view text);
+fl::ustring quote(fl::ustring_view text);
+
+/// An argument as a message keeps it.
+template <class Value>
+Argument toArgument(const Value& value) {
+    return Argument(value);
+}
+
+template <class Text>
+Argument toArgument(const Outside<Text>& text) {
+    return Argument(quote(text.text()));
+}
+
 /// A string literal as a template argument.
 template <std::size_t Size>
 struct Literal {
@@ -40,7 +78,7 @@ template <Literal Catalogue, Literal Key, class... Arguments>
 class MessageClass : public BaseMsgID {
 public:
     explicit MessageClass(const Arguments&... arguments)
-        : BaseMsgID(Catalogue.text, Key.text, {Argument(arguments)...}) {}
+        : BaseMsgID(Catalogue.text, Key.text, {toArgument(arguments)...}) {}
 };
 
 /// The text of a message, in which "{0}" stands for the first argument; empty for an unknown id.

@@ -11,17 +11,30 @@
 #include <xercesc/util/XMLChar.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace foundation::xml {
 namespace {
 
 using namespace xercesc;
 
+// The limits that `parse` promises. Each bounds what the parser or the handler would otherwise hold, or
+// the work that the parser would otherwise do, for a piece of the document that costs little to send.
 constexpr std::size_t maxDepth = 64;
+constexpr std::size_t maxRun = std::size_t{1} << 20;        // bytes of a run of text or of a piece of markup
+constexpr std::size_t maxText = std::size_t{1} << 20;       // UTF-16 units of an element's text
+constexpr std::size_t maxAttributes = 32;                   // of a start tag
+constexpr std::size_t maxNames = 1000;                      // the distinct names of elements
+constexpr std::size_t maxNameUnits = std::size_t{64} << 10; // the UTF-16 units of those names together
 
 fl::ustring_view withoutPrefix(fl::ustring_view name) {
     return name.substr(name.find(u':') + 1);
 }
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(fl::ustring_view name) const { return std::hash<fl::ustring_view>()(name); }
+};
 
 constexpr auto isPlain = [](char16_t unit) {
     return unit >= u' ' && unit <= u'~' && unit != u'"' && unit != u'&' && unit != u'<' && unit != u'>';
@@ -34,6 +47,19 @@ public:
         useScanner(XMLUni::fgWFXMLScanner);
         const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true);
     }
+
+    /// The document is read as UTF-8 whatever it says (see `PulledSource`), so one that names another
+    /// encoding would be read wrongly.
+    void XMLDecl(const XMLCh* const version, const XMLCh* const encoding, const XMLCh* const standalone,
+                 const XMLCh* const actualEncoding) override {
+        const auto is = [encoding](const XMLCh* name) {
+            return XMLString::compareIString(encoding, name) == 0;
+        };
+        if (*encoding != 0 && !is(u"UTF-8") && !is(u"UTF8")) {
+            throw Error("it is in " + fl::i18n::to_string(encoding) + ", not in UTF-8");
+        }
+        SAXParser::XMLDecl(version, encoding, standalone, actualEncoding);
+    }
 };
 
 class Adapter final : public HandlerBase {
@@ -44,6 +70,7 @@ public:
         if (depth_ == maxDepth) {
             throw Error("its elements are nested too deeply");
         }
+        learn(name);
         attributes_.clear();
         for (XMLSize_t i = 0; i < list.getLength(); ++i) {
             attributes_.push_back({list.getName(i), list.getValue(i)});
@@ -58,7 +85,14 @@ public:
         text_.clear();
     }
 
-    void characters(const XMLCh* text, XMLSize_t length) override { text_.append(text, length); }
+    /// The parser gives text in pieces, which may come from several runs of text and CDATA sections; what
+    /// matters is what the handler would be given at once.
+    void characters(const XMLCh* text, XMLSize_t length) override {
+        if (length > maxText - text_.size()) {
+            throw Error("an element has more than 1 Mi characters of text");
+        }
+        text_.append(text, length);
+    }
 
     void error(const SAXParseException& failure) override { fatalError(failure); }
 
@@ -68,15 +102,228 @@ public:
     }
 
 private:
+    /// The scanner keeps a declaration for every name of an element that it meets, until the document ends.
+    void learn(fl::ustring_view name) {
+        // Elements come in runs of one name, so the last one saves most lookups.
+        if (last_ != nullptr && *last_ == name) {
+            return;
+        }
+        auto known = names_.find(name);
+        if (known == names_.end()) {
+            nameUnits_ += name.size();
+            if (names_.size() == maxNames || nameUnits_ > maxNameUnits) {
+                throw Error("its elements have too many names");
+            }
+            known = names_.emplace(name).first;
+        }
+        last_ = &*known;
+    }
+
     Handler& handler_;
     std::vector<Attribute> attributes_;
     fl::ustring text_;
     std::size_t depth_ = 0;
+    std::unordered_set<fl::ustring, NameHash, std::equal_to<>> names_;
+    const fl::ustring* last_ = nullptr; // in `names_`
+    std::size_t nameUnits_ = 0;
 };
 
-/// Pulls the document from its source, and refuses it where markup stops for too long: the parser would
-/// hold such a text or attribute whole, and twice as large, as UTF-16. A failure cannot cross the parser
-/// while it makes its reader, so it waits in `failure`, and the parser is told that the document ends.
+/// Follows the document's bytes on their way to the parser, which holds each run of text outside the
+/// document element and each piece of markup whole before it hands any of it on, and which takes time that
+/// grows with the square of a start tag's attributes. So it refuses a piece longer than `maxRun`, and a
+/// start tag of more than `maxAttributes`, before the parser has seen its end. Since the parser reads the
+/// document as UTF-8, every byte below 0x80 is the character that the parser sees there, and no other byte
+/// can be markup.
+///
+/// It needs to agree with the parser only while the document is sound: the parser refuses what is not,
+/// and this guard refuses nothing that is sound and within the limits.
+class MarkupGuard {
+public:
+    void follow(std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            // Between the bytes at which the place can change, it only grows.
+            const std::size_t stop = nextStop(bytes, at);
+            if (stop > at) {
+                grow(stop - at);
+                matched_ = 0;
+            }
+            if (stop == bytes.size()) {
+                return;
+            }
+            if (place_ != Place::text) {
+                grow(1); // and the "<" that ends a run of text begins the markup
+            }
+            step(bytes[stop]);
+            at = stop + 1;
+        }
+    }
+
+private:
+    enum class Place { text, open, startTag, quoted, endTag, bang, comment, instruction, cdata, declaration };
+
+    static constexpr std::string_view commentOpening = "--";
+    static constexpr std::string_view cdataOpening = "[CDATA[";
+
+    /// The bytes at which `place` can change; empty where any byte can change it.
+    std::string_view stopsOf(Place place) const {
+        switch (place) {
+        case Place::text:
+            return "<";
+        case Place::startTag:
+            return "\"'=>";
+        case Place::quoted:
+            return {&quote_, 1};
+        case Place::endTag:
+        case Place::declaration:
+            return ">";
+        case Place::comment:
+            return "->";
+        case Place::instruction:
+            return "?>";
+        case Place::cdata:
+            return "]>";
+        case Place::open:
+        case Place::bang:
+            break;
+        }
+        return {};
+    }
+
+    std::size_t nextStop(std::string_view bytes, std::size_t at) const {
+        const std::string_view stops = stopsOf(place_);
+        if (stops.empty()) {
+            return at;
+        }
+        if (stops.size() == 1) {
+            // Markup often follows markup at once.
+            return bytes[at] == stops.front() ? at : std::min(bytes.find(stops.front(), at), bytes.size());
+        }
+        const auto isStop = [stops](char byte) {
+            return std::find(stops.begin(), stops.end(), byte) != stops.end();
+        };
+        return static_cast<std::size_t>(
+            std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), isStop) -
+            bytes.begin());
+    }
+
+    void step(char byte) {
+        switch (place_) {
+        case Place::text:
+            beginMarkup();
+            break;
+        case Place::quoted:
+            place_ = Place::startTag;
+            break;
+        case Place::open:
+            place_ = byte == '!'   ? Place::bang
+                     : byte == '?' ? Place::instruction
+                     : byte == '/' ? Place::endTag
+                                   : Place::startTag; // at the first character of its name
+            break;
+        case Place::startTag:
+            if (byte == '"' || byte == '\'') {
+                quote_ = byte;
+                place_ = Place::quoted;
+            } else if (byte == '=' && ++attributes_ > maxAttributes) {
+                throw Error("a start tag has more than 32 attributes");
+            } else if (byte == '>') {
+                end();
+            }
+            break;
+        case Place::bang:
+            // "<!" opens a comment, a CDATA section or a declaration, which the parser refuses.
+            if (opening_.empty()) {
+                opening_ = byte == '-' ? commentOpening : byte == '[' ? cdataOpening : std::string_view();
+            }
+            if (matched_ < opening_.size() && byte == opening_[matched_]) {
+                if (++matched_ == opening_.size()) {
+                    place_ = opening_ == commentOpening ? Place::comment : Place::cdata;
+                    matched_ = 0;
+                }
+            } else if (byte == '>') {
+                end();
+            } else {
+                place_ = Place::declaration;
+            }
+            break;
+        case Place::comment:
+            endAfter(byte, '-', 2);
+            break;
+        case Place::instruction:
+            endAfter(byte, '?', 1);
+            break;
+        case Place::cdata:
+            endAfter(byte, ']', 2);
+            break;
+        case Place::endTag:
+        case Place::declaration:
+            end(); // at ">"
+            break;
+        }
+    }
+
+    /// Markup that ends with at least `count` times `closing` and then ">".
+    void endAfter(char byte, char closing, std::size_t count) {
+        if (byte == '>' && matched_ >= count) {
+            end();
+        } else {
+            matched_ = byte == closing ? matched_ + 1 : 0;
+        }
+    }
+
+    /// At the "<" that ends a run of text.
+    void beginMarkup() {
+        place_ = Place::open;
+        length_ = 1;
+        attributes_ = 0;
+        matched_ = 0;
+        opening_ = {};
+    }
+
+    void end() {
+        place_ = Place::text;
+        length_ = 0;
+    }
+
+    void grow(std::size_t count) {
+        length_ += count;
+        if (length_ > maxRun) {
+            throw Error(describe(place_) + " is longer than 1 MiB");
+        }
+    }
+
+    static std::string describe(Place place) {
+        switch (place) {
+        case Place::text:
+            return "a run of text";
+        case Place::comment:
+            return "a comment";
+        case Place::instruction:
+            return "a processing instruction";
+        case Place::cdata:
+            return "a CDATA section";
+        case Place::bang:
+        case Place::declaration:
+            return "a declaration";
+        case Place::open:
+        case Place::startTag:
+        case Place::quoted:
+        case Place::endTag:
+            break;
+        }
+        return "a tag";
+    }
+
+    Place place_ = Place::text;
+    std::size_t length_ = 0; // of the current run of text or piece of markup
+    std::size_t attributes_ = 0;
+    std::size_t matched_ = 0; // of the opening after "<!", or of the closing characters before ">"
+    std::string_view opening_;
+    char quote_ = 0;
+};
+
+/// Pulls the document from its source through a `MarkupGuard`. A failure cannot cross the parser while it
+/// makes its reader, so it waits in `failure`, and the parser is told that the document ends.
 class PulledStream final : public BinInputStream {
 public:
     PulledStream(const Source& source, std::exception_ptr& failure) : source_(source), failure_(failure) {}
@@ -88,11 +335,18 @@ public:
             return 0;
         }
         try {
-            const std::string_view bytes(reinterpret_cast<const char*>(buffer),
-                                         source_({reinterpret_cast<char*>(buffer), size}));
-            guard(bytes);
-            position_ += bytes.size();
-            return bytes.size();
+            // The parser looks for a byte order mark in what the first call gives, so it gets all it asks
+            // for, as far as the document goes.
+            std::size_t filled = 0;
+            while (filled < size && !ended_) {
+                char* const rest = reinterpret_cast<char*>(buffer) + filled;
+                const std::size_t count = source_({rest, size - filled});
+                guard_.follow({rest, count});
+                filled += count;
+                ended_ = count == 0;
+            }
+            position_ += filled;
+            return filled;
         } catch (...) {
             failure_ = std::current_exception();
             return 0;
@@ -102,29 +356,20 @@ public:
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
-    static constexpr std::size_t maxRun = std::size_t{1} << 20;
-
-    void guard(std::string_view bytes) {
-        const std::size_t first = bytes.find('<');
-        sinceMarkup_ += first == std::string_view::npos ? bytes.size() : first;
-        if (sinceMarkup_ > maxRun) {
-            throw Error("more than 1 MiB stands between two tags");
-        }
-        if (first != std::string_view::npos) {
-            sinceMarkup_ = bytes.size() - bytes.rfind('<') - 1;
-        }
-    }
-
     const Source& source_;
     std::exception_ptr& failure_;
     XMLFilePos position_ = 0;
-    std::size_t sinceMarkup_ = 0;
+    bool ended_ = false;
+    MarkupGuard guard_;
 };
 
+/// Read as UTF-8 whatever the document says, which is what `MarkupGuard` needs.
 class PulledSource final : public InputSource {
 public:
     PulledSource(const Source& source, std::exception_ptr& failure)
-        : InputSource(u"document"), source_(source), failure_(failure) {}
+        : InputSource(u"document"), source_(source), failure_(failure) {
+        setEncoding(u"UTF-8");
+    }
 
     BinInputStream* makeStream() const override { return new PulledStream(source_, failure_); }
 

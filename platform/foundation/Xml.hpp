@@ -49,8 +49,17 @@ public:
 using Source = std::function<std::size_t(std::span<char> buffer)>;
 
 /// Throws `Error` for a document that is refused; what the handler or the source throws passes unchanged.
-/// The document is read piece by piece, and what the parser holds at once is bounded: a document in which
-/// more than 1 MiB stands between two "<" is refused, as no text, attribute or tag of ours comes near that.
+/// The document is read piece by piece, and what reading it costs grows with its size alone: the parser
+/// never holds much at once, and never does more for a piece than that piece's size asks. So a document is
+/// refused
+/// - unless it is in UTF-8;
+/// - where a run of text, a tag, a comment, a processing instruction or a CDATA section is longer than
+///   1 MiB, or where the text of one element, which the handler is given whole, has more than 1 Mi
+///   characters in all, whatever stands between its pieces;
+/// - where a start tag has more than 32 attributes, or where elements have more than 1,000 distinct names,
+///   or names of more than 64 Ki characters together;
+/// - where elements nest more than 64 deep.
+/// None of ours comes near any of these.
 void parse(const Source& source, Handler& handler);
 void parse(std::string_view document, Handler& handler);
 

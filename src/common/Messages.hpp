@@ -16,8 +16,8 @@ using unableToFindZorvelCacheFile = Message<"unableToFindZorvelCacheFile", fl::u
 using unknownRegistryKey = Message<"unknownRegistryKey", fl::ustring>;
 using unsupportedFileName = Message<"unsupportedFileName", fl::ustring>;
 using zorvelCacheChangedOrCorrupted = Message<"zorvelCacheChangedOrCorrupted", fl::ustring>;
-using zorvelCacheChangedOrCorruptedDetailed =
-    Message<"zorvelCacheChangedOrCorruptedDetailed", fl::ustring, std::string /*cause*/>;
+using zorvelCacheChangedOrCorruptedDetailed = Message<"zorvelCacheChangedOrCorruptedDetailed", fl::ustring,
+                                                      resource_core::Outside<std::string> /*cause*/>;
 
 } // namespace Zorvel::cache
 

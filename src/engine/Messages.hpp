@@ -12,7 +12,8 @@ using extraInformationNotFound =
     Message<"extraInformationNotFound", fl::ustring, fl::ustring /*platform*/, fl::ustring /*release*/>;
 using fileRenamed = Message<"fileRenamed", fl::ustring /*actual*/, fl::ustring /*expected*/>;
 using incompatibleWithCurrentRelease =
-    Message<"incompatibleWithCurrentRelease", fl::ustring, fl::ustring /*stored*/, fl::ustring /*running*/>;
+    Message<"incompatibleWithCurrentRelease", fl::ustring, resource_core::Outside<fl::ustring> /*stored*/,
+            fl::ustring /*running*/>;
 using invalidRecordEntry = Message<"invalidRecordEntry", fl::ustring /*model*/, std::int64_t /*position*/>;
 using masterInformationNotFound = Message<"masterInformationNotFound", fl::ustring>;
 using mergeCoderSharedUtilsError = Message<"mergeCoderSharedUtilsError", fl::ustring>;

@@ -6,7 +6,22 @@
 #include "services/FileNameUtils.hpp"
 #include "services/Release.hpp"
 
+#include <climits>
+
 namespace zvcache {
+namespace {
+
+/// Renaming cannot mend a package whose model name could not name its file, and a message that advised it
+/// would have to show the whole name, however long the package makes it.
+void checkModelName(const fl::ustring& packageFile, const fl::ustring& model) {
+    if (model.find_first_of(std::u16string_view(u"/\0", 2)) != fl::ustring::npos ||
+        fl::i18n::utf8_size(constructZVCacheFileName(model)) > NAME_MAX) {
+        throwDiagnostic(Zorvel::cache::zorvelCacheChangedOrCorruptedDetailed(
+            packageFile, "its model name '" + fl::i18n::to_string(model) + "' cannot name a file"));
+    }
+}
+
+} // namespace
 
 bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record) {
     return supportsZVCacheMode(mode, record, Reader(record->getPkgFile()));
@@ -21,6 +36,7 @@ bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record, const Reader
         return false;
     }
     record->setMasterInformation(master);
+    checkModelName(file, master->getModelName());
     if (const auto complaint = findRenaming(file, master->getModelName())) {
         foundation::core::except::raise(*complaint);
     }

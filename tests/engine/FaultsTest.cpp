@@ -424,6 +424,96 @@ TEST_F(Damage, AnXmlPartWithAHugeTextIsRefusedBeforeItIsHeld) {
     EXPECT_EQ(readBuild(folder), simTarget(2));
 }
 
+/// `piece` as often as it fits into `size` bytes.
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    while (text.size() + piece.size() <= size) {
+        text += piece;
+    }
+    return text;
+}
+
+/// Puts `content` first into the list of content types, where a reader passes over text and elements.
+std::function<void(Files&)> intoContentTypes(const std::string& content) {
+    return [content](Files& entries) {
+        std::string& types = entries.at("/[Content_Types].xml");
+        types.insert(types.find('>', types.find("<Types")) + 1, content);
+    };
+}
+
+// Each a little past a limit of the parser. Before, the guard counted the bytes since the last "<" alone, and
+// each of these was restored; at the size of a part they took from 273 to 756 MiB.
+TEST_F(Damage, AnXmlPartIsRefusedWhereTextOrMarkupPilesUpWhateverStandsBetween) {
+    constexpr std::size_t size = std::size_t{3} << 19; // 1.5 MiB
+    const auto utf16 = [](Files& entries) {
+        std::string& types = entries.at("/[Content_Types].xml");
+        replace(types, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+        const fl::ustring text = fl::i18n::to_ustring(types);
+        const std::size_t at = text.find(u'>', text.find(u"<Types")) + 1;
+        const fl::ustring document = text.substr(0, at) + fl::ustring(size / 2, u'\x3C3C') + text.substr(at);
+        types = "\xFF\xFE";
+        for (const char16_t unit : document) {
+            types += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        }
+    };
+    const std::pair<const char*, std::function<void(Files&)>> cases[] = {
+        {"text between comments", intoContentTypes(repeated(std::string(1000, 'x') + "<!---->", size))},
+        {"text between instructions", intoContentTypes(repeated(std::string(1000, 'x') + "<?p?>", size))},
+        {"CDATA sections", intoContentTypes(repeated("<![CDATA[" + std::string(1000, '<') + "]]>", size))},
+        {"a CDATA section of '<'", intoContentTypes("<![CDATA[" + std::string(size, '<') + "]]>")},
+        {"a comment of '<'", intoContentTypes("<!--" + std::string(size, '<') + "-->")},
+        {"an instruction of '<'", intoContentTypes("<?p " + std::string(size, '<') + "?>")},
+        {"UTF-16 of units that hold '<'", utf16},
+        {"a model name between comments",
+         [](Files& entries) {
+             replace(entries.at("/info/masterInformation.xml"), "<modelName>m",
+                     "<modelName>m" + repeated(std::string(1000, 'm') + "<!---->", size));
+         }},
+    };
+    for (const auto& [kind, damage] : cases) {
+        SCOPED_TRACE(kind);
+        beginWith(simTarget(2));
+        writeFile(file, newPackage);
+        editEntries(file, damage);
+        const auto failure = failureOf([&] { unpackSim(folder); });
+        EXPECT_THAT(failure ? failure->id : "restored", testing::StartsWith(corrupted));
+        EXPECT_EQ(readBuild(folder), simTarget(2));
+    }
+}
+
+// The scanner keeps a declaration for each name of an element that it meets, and its check for attributes
+// that occur twice takes time that grows with the square of their number. Before, each of these packages was
+// restored, and at 2,000,000 names or 90,000 attributes took 693 MB or 34.6 s of CPU.
+TEST_F(Damage, AnXmlPartOfManyNamesOrAttributesIsRefusedBeforeTheyCost) {
+    const auto elements = [](std::size_t count, std::size_t size) {
+        std::string content;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string name = 'e' + std::to_string(i);
+            content += '<' + name.append(size - std::min(size, name.size()), 'x') + "/>";
+        }
+        return content;
+    };
+    std::string manyAttributes = "<x";
+    for (int i = 0; i < 1000; ++i) {
+        manyAttributes += " a" + std::to_string(i) + "=''";
+    }
+    const std::pair<const char*, std::function<void(Files&)>> cases[] = {
+        {"names", intoContentTypes(elements(2000, 0))},
+        {"long names", intoContentTypes(elements(100, 1000))},
+        {"attributes", intoContentTypes(manyAttributes + "/>")},
+    };
+    for (const auto& [kind, damage] : cases) {
+        SCOPED_TRACE(kind);
+        beginWith(simTarget(2));
+        writeFile(file, newPackage);
+        editEntries(file, damage);
+        const auto failure = failureOf([&] { unpackSim(folder); });
+        EXPECT_EQ(failure ? failure->id : "restored", corruptedDetailed);
+        EXPECT_EQ(readBuild(folder), simTarget(2));
+    }
+}
+
 using Permissions = Workspace;
 
 TEST_F(Permissions, AFolderThatRefusesWritesIsNamedBeforeAnythingIsTouched) {

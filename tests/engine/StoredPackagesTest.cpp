@@ -78,6 +78,49 @@ TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
     EXPECT_EQ(ofPack->arguments, (Arguments{u(file), u"linux64", u"2026-2"}));
 }
 
+// A package can make its texts as long as it likes, and a message shows only the beginning of one, but the
+// paths that the user must act on whole. Before, a model name of 120 MiB made a message of 126 MB.
+TEST_F(StoredPackages, AMessageShowsOnlyTheBeginningOfATextFromThePackage) {
+    const Path folder = root / std::string(200, 'd') / std::string(200, 'e');
+    const Path package = folder / "m.zvxc";
+    const std::string name(100'000, 'n');
+    const std::pair<const char*, std::function<void(Files&)>> cases[] = {
+        {corruptedDetailed,
+         [&](Files& e) { replace(e.at(masterPart), "<modelName>m<", "<modelName>" + name + '<'); }},
+        {"Zorvel:cache:incompatibleWithCurrentRelease",
+         [&](Files& e) { replace(e.at("/properties/host.xml"), "2026-2", name); }},
+        {corruptedDetailed,
+         [&](Files& e) { // a name that the parser takes, and an element that it never closes
+             replace(e.at("/[Content_Types].xml"), "<Default", '<' + name.substr(0, 60'000) + "><Default");
+         }},
+    };
+    for (const auto& [id, damage] : cases) {
+        SCOPED_TRACE(id);
+        std::filesystem::remove_all(folder);
+        writeFile(package, readFile(file));
+        editEntries(package, damage);
+        const auto failure = failureOf([&] { unpackSim(folder); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->id, id);
+        EXPECT_EQ(failure->arguments.at(0), resource_core::Argument(u(package)));
+        EXPECT_THAT(failure->text, HasSubstr("'" + package.string() + "'"));
+        EXPECT_THAT(failure->text, HasSubstr("nnn\u2026 ("));
+        EXPECT_LT(failure->text.size(), package.string().size() + 600) << failure->text.substr(0, 1000);
+    }
+
+    // A name that could be the package's own is shown whole, in the path that the user is told to rename it
+    // to.
+    const std::string other(200, 'o');
+    std::filesystem::remove_all(folder);
+    writeFile(package, readFile(file));
+    editEntries(package,
+                [&](Files& e) { replace(e.at(masterPart), "<modelName>m<", "<modelName>" + other + '<'); });
+    const auto failure = failureOf([&] { unpackSim(folder); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, "Zorvel:cache:fileRenamed");
+    EXPECT_THAT(failure->text, HasSubstr("'" + (folder / (other + ".zvxc")).string() + "'"));
+}
+
 TEST_F(StoredPackages, OneFromBefore2018NeedsNoMasterInformationAndGetsItWithTheNextPack) {
     editEntries(file, [](Files& e) { removePart(e, masterPart); });
     updateZVCacheRelease(u(file), u"2017-2");

@@ -1,6 +1,8 @@
 #include "foundation/Beneath.hpp"
 #include "foundation/File.hpp"
+#include "foundation/Logger.hpp"
 #include "foundation/OrderedTable.hpp"
+#include "foundation/Xml.hpp"
 #include "services/DataFile.hpp"
 #include "services/Release.hpp"
 #include "support/Workspace.hpp"
@@ -9,6 +11,52 @@ namespace test {
 namespace {
 
 using Foundation = Workspace;
+namespace xml = foundation::xml;
+
+/// What a handler is given, written down as text.
+struct Record final : xml::Handler {
+    void startElement(const xml::Tag& tag) override {
+        events += '<' + fl::i18n::to_string(tag.name);
+        for (const xml::Attribute& attribute : tag.attributes) {
+            events += ' ' + fl::i18n::to_string(attribute.name) + "=" + fl::i18n::to_string(attribute.value);
+        }
+        events += '>';
+    }
+
+    void endElement(fl::ustring_view name, fl::ustring_view text) override {
+        events += fl::i18n::to_string(text) + "</" + fl::i18n::to_string(name) + '>';
+    }
+
+    std::string events;
+};
+
+/// What the parser gives for a document that comes in pieces of `pieceSize` bytes, or what it says to refuse
+/// it.
+std::string parsed(std::string_view document, std::size_t pieceSize = std::string_view::npos) {
+    Record record;
+    try {
+        xml::parse(
+            [&](std::span<char> buffer) {
+                const std::size_t count = document.copy(buffer.data(), std::min(buffer.size(), pieceSize));
+                document.remove_prefix(count);
+                return count;
+            },
+            record);
+    } catch (const xml::Error& refusal) {
+        return std::string("refused: ") + refusal.what();
+    }
+    return record.events;
+}
+
+/// `piece` as often as it takes to make `size` bytes, the last time cut short.
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string text;
+    text.reserve(size + piece.size());
+    while (text.size() < size) {
+        text += piece;
+    }
+    return text.substr(0, size);
+}
 
 TEST_F(Foundation, TextSurvivesBothConversionsAndStrayBytesAreRefused) {
     EXPECT_EQ(fl::i18n::to_ustring("aä€😀"), u"aä€😀");
@@ -42,6 +90,116 @@ TEST_F(Foundation, TheFastTextMeasuresAgreeWithThePlainOnes) {
             EXPECT_EQ(fl::first_difference(left, right), static_cast<std::size_t>(leftEnd - left.begin()));
         }
     }
+}
+
+// The guard in front of the parser follows the markup on its own, so it must agree with the parser on every
+// kind of markup, wherever the pieces of the document break it.
+TEST_F(Foundation, TheXmlParserReadsEveryKindOfMarkupAlikeInPiecesOfAnySize) {
+    const std::string document = "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n"
+                                 "<!-- a - comment -->\n<?pi with > and ? and ?>\n"
+                                 "<root a='x>y=z' b=\"'/>\" c = \"\">"
+                                 "one &lt;&#60; <![CDATA[<<a>> ]] ]> ]]]> two<!----><!--->-->three<?p?>"
+                                 "<leaf/><e x='1'\t>ä€😀</e >four"
+                                 "</root>\n<!-- after -->\n";
+    const std::string expected = "<root a=x>y=z b='/> c=><leaf></leaf><e x=1>ä€😀</e>four</root>";
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::string_view::npos}) {
+        EXPECT_EQ(parsed(document, pieceSize), expected) << pieceSize;
+    }
+    EXPECT_EQ(parsed("<a>one &lt;&#60; <![CDATA[<<a>> ]] ]> ]]]> two<!---->three<?p?></a>"),
+              "<a>one << <<a>> ]] ]> ] twothree</a>");
+}
+
+// Each limit of the parser, first reached and then passed by one. The parser holds whatever stands between
+// two pieces of markup, and the markup itself, whole; the handler holds an element's text, whatever lies
+// between its pieces; the scanner keeps a declaration for every name of an element; and its check for
+// attributes that occur twice takes time that grows with the square of their number.
+TEST_F(Foundation, TheXmlParserRefusesADocumentJustPastEachOfItsLimits) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    const auto element = [](const std::string& content) { return "<a>" + content + "</a>"; };
+    const auto attributes = [](std::size_t count) {
+        std::string tag = "<a";
+        for (std::size_t i = 0; i < count; ++i) {
+            tag += " n" + std::to_string(i) + "='='";
+        }
+        return tag + "/>";
+    };
+    // The names of elements below "a", each "n", a number and as many "x" as make it `size` long.
+    const auto names = [&element](std::size_t count, std::size_t size, std::size_t lastSize) {
+        std::string elements;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string name = 'n' + std::to_string(i);
+            elements += '<' + name.append((i + 1 < count ? size : lastSize) - name.size(), 'x') + "/>";
+        }
+        return element(elements);
+    };
+    // `units` characters of text in pieces, with `between` after each piece of 999.
+    const auto pieces = [](std::string_view between, std::size_t units) {
+        return repeated(std::string(999, 'x') + std::string(between), units / 999 * (999 + between.size())) +
+               std::string(units % 999, 'x');
+    };
+    const struct {
+        std::string within;
+        std::string past;
+        const char* refusal;
+    } cases[] = {
+        {element(std::string(MiB, 'x')), element(std::string(MiB + 1, 'x')),
+         "a run of text is longer than 1 MiB"},
+        {std::string(MiB - 4, ' ') + "<a/>", std::string(MiB + 1, ' ') + "<a/>",
+         "a run of text is longer than 1 MiB"},
+        {element(pieces("<!---->", MiB)), element(pieces("<!---->", MiB + 1)), "more than 1 Mi characters"},
+        {element(pieces("<?p?>", MiB)), element(pieces("<?p?>", MiB + 1)), "more than 1 Mi characters"},
+        {element("<![CDATA[" + pieces("]]><![CDATA[", MiB) + "]]>"),
+         element("<![CDATA[" + pieces("]]><![CDATA[", MiB + 1) + "]]>"), "more than 1 Mi characters"},
+        {element(repeated("\xE3\xB0\xBC", 3 * (MiB / 3))),
+         element(repeated("\xE3\xB0\xBC", 3 * (MiB / 3) + 3)), "1 MiB"},
+        {element("<!--" + std::string(MiB - 7, '<') + "-->"),
+         element("<!--" + std::string(MiB - 6, '<') + "-->"), "a comment is longer than 1 MiB"},
+        {element("<?p " + std::string(MiB - 6, '<') + "?>"),
+         element("<?p " + std::string(MiB - 5, '<') + "?>"), "a processing instruction is longer than 1 MiB"},
+        {element("<![CDATA[" + std::string(MiB - 12, '<') + "]]>"),
+         element("<![CDATA[" + std::string(MiB - 11, '<') + "]]>"), "a CDATA section is longer than 1 MiB"},
+        {"<a b='" + std::string(MiB - 9, '>') + "'/>", "<a b='" + std::string(MiB - 8, '>') + "'/>",
+         "a tag is longer than 1 MiB"},
+        {attributes(32), attributes(33), "more than 32 attributes"},
+        {names(999, 4, 4), names(1000, 4, 4), "too many names"}, // and "a" makes 1,000 and 1,001
+        {names(16, 4096, 4095), names(16, 4096, 4096), "too many names"},
+        {"<?xml version='1.0' encoding='UTF-8'?><a/>", "<?xml version='1.0' encoding='ISO-8859-1'?><a/>",
+         "not in UTF-8"},
+    };
+    for (const auto& [within, past, refusal] : cases) {
+        EXPECT_THAT(parsed(within), testing::Not(testing::StartsWith("refused"))) << refusal;
+        EXPECT_THAT(parsed(past), testing::AllOf(testing::StartsWith("refused"), HasSubstr(refusal)));
+    }
+    EXPECT_THAT(parsed(std::string("\xFF\xFE<\0a\0/\0>\0", 10)), testing::StartsWith("refused"));
+}
+
+TEST_F(Foundation, AMessageCutsTheTextsFromOutsideAndNothingElse) {
+    using Detailed = resource_core::MessageClass<"Zorvel:cache", "zorvelCacheChangedOrCorruptedDetailed",
+                                                 fl::ustring, resource_core::Outside<std::string>>;
+    const fl::ustring package = u"/" + fl::ustring(1000, u'p') + u".zvxc";
+    const std::string kept = std::string(255, 'c') + "\xC3\xA4";
+    const Detailed message(package, kept + std::string(10'000, 'x'));
+    EXPECT_EQ(message.id(), "Zorvel:cache:zorvelCacheChangedOrCorruptedDetailed");
+    const std::string quoted = kept + "\u2026 (10256 characters in all)";
+    EXPECT_EQ(message.arguments(), (std::vector<resource_core::Argument>{package, quoted}));
+    EXPECT_EQ(message.text(), "The cache package '" + fl::i18n::to_string(package) +
+                                  "' has been changed or is corrupted: " + quoted +
+                                  ". Delete it and build again.");
+
+    using Unknown =
+        resource_core::MessageClass<"qx0:messages", "UnknownType", resource_core::Outside<fl::ustring>>;
+    const fl::ustring whole = fl::ustring(255, u'u') + u"😀"; // of 256 characters, the last of two units
+    EXPECT_EQ(Unknown(whole).arguments().at(0), resource_core::Argument(whole));
+    EXPECT_EQ(Unknown(whole + u"😀").arguments().at(0),
+              resource_core::Argument(whole + u"\u2026 (257 characters in all)"));
+
+    std::ostringstream log;
+    foundation::log::set_destination(&log);
+    foundation::log::basic_diagnostic_logger<char>("channel").log(
+        1, "read ", resource_core::Outside<fl::ustring>(whole + u"😀"), ", kept ", package);
+    EXPECT_EQ(log.str(), "channel [1] read " + fl::i18n::to_string(whole) +
+                             "\u2026 (257 characters in all), kept " + fl::i18n::to_string(package) + "\n");
 }
 
 // Whatever the order of the keys, in order, backwards, or jumping about, and whatever was erased, the table
