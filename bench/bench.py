@@ -7,6 +7,7 @@ import argparse
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -80,6 +81,56 @@ def make_inflating_package(package, into, size):
                 start = content.index(b"<modelName>") + len(b"<modelName>")
                 content = content[:start] + b"m" * (size - len(content)) + content[start:]
             crafted.writestr(entry.filename, content, zipfile.ZIP_DEFLATED, 9)
+
+
+def rewrite_part(package, into, name, edit):
+    """The package, with `edit` of the content of its part `name` in place of it."""
+    with zipfile.ZipFile(package) as sound, zipfile.ZipFile(into, "w") as crafted:
+        for entry in sound.infolist():
+            content = sound.read(entry)
+            crafted.writestr(entry.filename, edit(content) if entry.filename == name else content,
+                             zipfile.ZIP_DEFLATED, 9)
+
+
+def hostile_content_types():
+    """Edits of the table of content types, which the container reads first, that once cost far more to read
+    than their packages' sizes."""
+    size = 120 << 20
+
+    def within(payload):
+        def edit(content):
+            start = content.index(b">", content.index(b"<Types")) + 1
+            return content[:start] + payload + content[start:]
+        return edit
+
+    def in_utf16(content):
+        text = content.decode().replace('encoding="UTF-8"', 'encoding="UTF-16"')
+        return ("\ufeff" + text.replace("<Default", "\u3c3c" * (size // 2) + "<Default", 1)).encode("utf-16-le")
+
+    piece = (1 << 20) - 100
+    return {
+        "text after comments": within((b"x" * piece + b"<!---->") * (size // piece)),
+        "CDATA full of <": within(b"<![CDATA[" + b"<" * size + b"]]>"),
+        "a comment full of <": within(b"<!--" + b"<" * size + b"-->"),
+        "an instruction full of <": within(b"<?p " + b"<" * size + b"?>"),
+        "UTF-16 text of bytes 0x3C": in_utf16,
+        "2,000,000 element names": within(b"".join(b"<e%d/>" % i for i in range(2_000_000))),
+        "31,000,000 elements": within(b"<e/>" * 31_000_000),
+        "100 tags of 90,000 attributes": within((b"<x" + b"".join(b' a%d=""' % i for i in range(90_000)) + b"/>") * 100),
+    }
+
+
+def make_overlapping_package(package, into, copies):
+    """The package, with `copies` more central entries that all lead to the bytes of its first entry."""
+    data = Path(package).read_bytes()
+    end = data.rindex(b"PK\5\6")
+    count, size, start = struct.unpack_from("<HII", data, end + 10)
+    directory = data[start:start + size]
+    first = directory[:46]  # all but the name, which the copies replace
+    directory += b"".join(first[:28] + struct.pack("<HHH", 12, 0, 0) + first[34:] + b"copy/%07d" % i
+                          for i in range(copies))
+    tail = struct.pack("<4sHHHHIIH", b"PK\5\6", 0, 0, count + copies, count + copies, len(directory), start, 0)
+    Path(into).write_bytes(data[:start] + directory + tail)
 
 
 class Bench:
@@ -199,6 +250,35 @@ class Bench:
                                     128, may_fail=True)
         print(f"{'':<34}   {'restored' if restored else 'refused as damaged'}", flush=True)
 
+    def hostile(self):
+        """Packages of a few MiB at most that once took gigabytes or minutes to read, each restored once."""
+        small = make_target(self.empty_folder())
+        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
+        crafted = {}
+        for kind, edit in hostile_content_types().items():
+            crafted[kind] = self.empty_folder()
+            rewrite_part(small / PACKAGE, crafted[kind] / PACKAGE, "[Content_Types].xml", edit)
+        crafted["a model name of 120 MiB"] = self.empty_folder()
+        make_inflating_package(small / PACKAGE, crafted["a model name of 120 MiB"] / PACKAGE, 120 << 20)
+        crafted["60,000 entries on one's bytes"] = self.empty_folder()
+        make_overlapping_package(small / PACKAGE, crafted["60,000 entries on one's bytes"] / PACKAGE, 60_000)
+
+        measured = self.root / "measured"
+        worst = []
+        for kind, folder in crafted.items():
+            size = (folder / PACKAGE).stat().st_size
+            run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", measured, *self.work("restore", folder)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            kibibytes, user, system = measured.read_text().split()[-3:]
+            memory, cpu = int(kibibytes) / 1024, float(user) + float(system)
+            outcome = "restored" if run.returncode == 0 else "refused"
+            print(f"{kind:<34} {size >> 10:>6} KiB, {outcome:<9} {memory:6.1f} MiB  {cpu:5.2f} s cpu", flush=True)
+            worst.append((cpu, memory, kind))
+        cpu, _, kind = max(worst)
+        self.report("hostile packages, most cpu", kind, cpu, 1.0, "s")
+        _, memory, kind = max(worst, key=lambda row: row[1])
+        self.report("hostile packages, peak memory", kind, memory, 128, "MiB")
+
     def scaling(self):
         few, many = (make_small_files(self.root / str(count), count) for count in (2_000, 20_000))
         for name, work in (("pack", self.pack), ("repack", lambda target: self.work("repack", target)),
@@ -226,7 +306,7 @@ class Bench:
 
 
 def main():
-    parts = ["real_target", "scaling", "large_file"]
+    parts = ["real_target", "hostile", "scaling", "large_file"]
     parser = argparse.ArgumentParser(prog="./dev bench", description=__doc__)
     parser.add_argument("zvhost", help=argparse.SUPPRESS)
     parser.add_argument("--runs", type=int, default=7)

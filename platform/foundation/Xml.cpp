@@ -21,9 +21,12 @@ using namespace xercesc;
 // The limits that `parse` promises. Each bounds what the parser or the handler would otherwise hold, or
 // the work that the parser would otherwise do, for a piece of the document that costs little to send.
 constexpr std::size_t maxDepth = 64;
-constexpr std::size_t maxRun = std::size_t{1} << 20;        // bytes of a run of text or of a piece of markup
-constexpr std::size_t maxText = std::size_t{1} << 20;       // UTF-16 units of an element's text
-constexpr std::size_t maxAttributes = 32;                   // of a start tag
+constexpr std::size_t maxRun = std::size_t{1} << 20;  // bytes of a run of text or of a piece of markup
+constexpr std::size_t maxText = std::size_t{1} << 20; // UTF-16 units of an element's text
+constexpr std::size_t maxAttributes = 32;             // of a start tag
+// Pieces of markup of a document. A part of our own holds about one for each part of its package, and the
+// scanner's work for each piece would otherwise make a few KiB of package cost seconds.
+constexpr std::size_t maxMarkup = std::size_t{4} << 20;
 constexpr std::size_t maxNames = 1000;                      // the distinct names of elements
 constexpr std::size_t maxNameUnits = std::size_t{64} << 10; // the UTF-16 units of those names together
 
@@ -273,6 +276,9 @@ private:
 
     /// At the "<" that ends a run of text.
     void beginMarkup() {
+        if (++markup_ > maxMarkup) {
+            throw Error("it holds more than 4 Mi elements and other pieces of markup");
+        }
         place_ = Place::open;
         length_ = 1;
         attributes_ = 0;
@@ -317,6 +323,7 @@ private:
     Place place_ = Place::text;
     std::size_t length_ = 0; // of the current run of text or piece of markup
     std::size_t attributes_ = 0;
+    std::size_t markup_ = 0;
     std::size_t matched_ = 0; // of the opening after "<!", or of the closing characters before ">"
     std::string_view opening_;
     char quote_ = 0;
