@@ -526,19 +526,6 @@ TEST_F(Permissions, AFolderThatRefusesWritesIsNamedBeforeAnythingIsTouched) {
     EXPECT_EQ(readFiles(folder), simTarget(1));
 }
 
-TEST_F(Permissions, APackageOfAnotherUserIsLeftAsItWas) {
-    const Path folder = root / "build";
-    writeFiles(folder, simTarget(1));
-    packSim(folder);
-    writeFiles(folder, simTarget(2));
-    const std::string package = readFile(folder / "m.zvxc");
-    fs::permissions(folder / "m.zvxc", fs::perms(0644));
-    EXPECT_EQ(errorWithoutPrivileges(root, [&] { packSim(folder); }, {folder / "m.zvxc"}),
-              "Zorvel:cache:cannotWriteZorvelCachePermissionDenied");
-    EXPECT_TRUE(readFile(folder / "m.zvxc") == package) << "the package was replaced";
-    EXPECT_EQ(fs::status(folder / "m.zvxc").permissions(), fs::perms(0644));
-}
-
 TEST_F(Permissions, APackThatCannotReadThePackageIsTriedAgain) {
     const Path folder = root / "build";
     writeFiles(folder, simTarget(1));
@@ -553,6 +540,19 @@ TEST_F(Permissions, APackThatCannotReadThePackageIsTriedAgain) {
     writeFile(root / "check/m.zvxc", readFile(folder / "m.zvxc"));
     unpackSim(root / "check");
     EXPECT_TRUE(readBuild(root / "check") == simTarget(2)) << "the failed pack was not tried again";
+}
+
+TEST_F(OtherUsers, APackageOfAnotherUserIsLeftAsItWas) {
+    const Path folder = root / "build";
+    writeFiles(folder, simTarget(1));
+    packSim(folder);
+    writeFiles(folder, simTarget(2));
+    const std::string package = readFile(folder / "m.zvxc");
+    fs::permissions(folder / "m.zvxc", fs::perms(0644));
+    EXPECT_EQ(errorWithoutPrivileges(root, [&] { packSim(folder); }, {folder / "m.zvxc"}),
+              "Zorvel:cache:cannotWriteZorvelCachePermissionDenied");
+    EXPECT_TRUE(readFile(folder / "m.zvxc") == package) << "the package was replaced";
+    EXPECT_EQ(fs::status(folder / "m.zvxc").permissions(), fs::perms(0644));
 }
 
 } // namespace

@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using opc::interfaces::OpenMode;
 
+constexpr uid_t nobody = 65534;
+
 Path makeTemporaryFolder() {
     std::string name = fs::temp_directory_path() / "zvcache-test-XXXXXX";
     return ::mkdtemp(name.data());
@@ -196,7 +198,6 @@ std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<vo
     const Path answer = ownFolder / "answer";
     const pid_t child = ::fork();
     if (child == 0) {
-        constexpr uid_t nobody = 65534;
         std::ofstream file(answer);
         for (const auto& entry : fs::recursive_directory_iterator(ownFolder)) {
             if (!othersFiles.contains(entry.path())) {
@@ -210,6 +211,19 @@ std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<vo
     }
     ::waitpid(child, nullptr, 0);
     return readFile(answer);
+}
+
+void OtherUsers::SetUp() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(::geteuid() == 0 && ::setuid(nobody) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (status != 0) {
+        GTEST_SKIP()
+            << "only root can give a file to another user and then act as a user who does not own it";
+    }
 }
 
 } // namespace test

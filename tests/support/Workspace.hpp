@@ -77,8 +77,17 @@ void packSim(const Path& folder);
 void buildSimWithoutChanges(const Path& folder);
 
 /// Runs the action in a child process that is not root and owns what `ownFolder` holds, but for the
-/// files of `othersFiles`, and gives the id of its failure.
+/// files of `othersFiles`, and gives the id of its failure. Only root can become another user: elsewhere
+/// the child runs as this user and owns every file, which suits a test of permission bits, but not one of
+/// `othersFiles`, whose fixture is `OtherUsers`.
 std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
                                    const std::set<Path>& othersFiles = {});
+
+/// For the tests in which a file belongs to another user, who is not root. They are skipped where no
+/// process can become that user.
+class OtherUsers : public Workspace {
+protected:
+    void SetUp() override;
+};
 
 } // namespace test
