@@ -28,7 +28,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:mergeCoderSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the code-generation folder. Remove the cause and unpack again."},
         {"Zorvel:cache:mergeSimSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the cache folder. Remove the cause and unpack again."},
         {"Zorvel:cache:missingTargetFile", "The {1} target of model '{0}' cannot be packed, because its target file '{2}' is missing. Build the target again."},
-        {"Zorvel:cache:noReadPermissions", "The cache package '{0}' is not readable. Give its owner read permission."},
+        {"Zorvel:cache:noReadPermissions", "You may not read the cache package '{0}'. Make it readable to you, or ask its owner to."},
         {"Zorvel:cache:noWritePermissions", "The cache package '{0}' is read-only. Give its owner write permission."},
         {"Zorvel:cache:noWorkRecord", "Model '{0}' has no work record for mode {1}. Unpack that mode first."},
         {"Zorvel:cache:notAVerificationMode", "Mode {0} is not a verification mode. Pass zvcache.Modes.VRX_TG, VRX_PP or VRX_DED."},

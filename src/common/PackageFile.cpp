@@ -1,6 +1,6 @@
 #include "common/PackageFile.hpp"
 
-#include "foundation/Filesystem.hpp"
+#include "foundation/File.hpp"
 
 namespace mdlref {
 
@@ -12,6 +12,17 @@ zvsvString getModelNameFromFileName(const zvsvString& fileName) {
 
 bool hasPermissions(const zvsvString& path, std::uint32_t bits) {
     return (fs::status(path).permissions & bits) != 0;
+}
+
+bool isReadable(const zvsvString& path) {
+    try {
+        fs::File::open(path);
+    } catch (const fs::AccessDenied&) {
+        return false;
+    } catch (const fs::filesystem_error&) {
+        return fs::exists(path);
+    }
+    return true;
 }
 
 void checkFileExists(const zvsvString& path, const ExceptionThrower& thrower) {
@@ -29,7 +40,7 @@ void checkFileReadProperties(const zvsvString& path, const ExceptionThrower& thr
     if (status.type == fs::file_status::Type::directory) {
         thrower.throwChangedOrCorrupted(path);
     }
-    if ((status.permissions & fs::file_status::owner_read) == 0) {
+    if (!isReadable(path)) {
         thrower.throwNoReadPermissions(path);
     }
 }

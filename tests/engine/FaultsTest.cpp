@@ -1,4 +1,5 @@
 // What users rely on when a process is killed, a disk is full, another process interferes or a package rots.
+#include "host/gateways/Gateways.hpp"
 #include "services/Functions.hpp"
 #include "support/Workspace.hpp"
 
@@ -553,6 +554,36 @@ TEST_F(OtherUsers, APackageOfAnotherUserIsLeftAsItWas) {
               "Zorvel:cache:cannotWriteZorvelCachePermissionDenied");
     EXPECT_TRUE(readFile(folder / "m.zvxc") == package) << "the package was replaced";
     EXPECT_EQ(fs::status(folder / "m.zvxc").permissions(), fs::perms(0644));
+}
+
+TEST_F(OtherUsers, APackageThatTheyMayNotReadIsNamedAndNotCalledDamaged) {
+    const Path folder = root / "build";
+    const Path file = folder / "m.zvxc";
+    writeFiles(folder, simTarget(1));
+    packSim(folder);
+    fs::remove_all(folder / "zvprj");
+    // Its owner may read it, and so the permission bits of its owner say that it can be read.
+    fs::permissions(file, fs::perms(0600));
+    using matrix::create;
+    const std::function<void()> uses[] = {
+        [&] { unpackSim(folder); },
+        [&] { zvsvCallBuiltin(mdlref::varx_get_packaged_model_master_information, 1, {create(u(file))}); },
+        [&] { zvsvCallBuiltin(zvcache::varx_getZVCacheMasterInformation, 2, {create(u(file))}); },
+    };
+    for (const auto& use : uses) {
+        const ChildFailure failure = failureWithoutPrivileges(root, use, {file});
+        EXPECT_EQ(failure.id, "Zorvel:cache:noReadPermissions");
+        EXPECT_THAT(failure.text, HasSubstr(file.string()));
+        EXPECT_THAT(failure.text, testing::Not(HasSubstr("elete")));
+    }
+    const auto askFirst = [&] {
+        const vyArray::Cells answer =
+            zvsvCallBuiltin(mdlref::varx_verify_packaged_model_read_permissions, 1, {create(u(file))});
+        if (matrix::get_logical(&answer.at(0))) {
+            throw std::runtime_error("the package is said to be readable");
+        }
+    };
+    EXPECT_EQ(errorWithoutPrivileges(root, askFirst, {file}), "");
 }
 
 } // namespace

@@ -124,24 +124,37 @@ test("records of further modes join a pack, and a bad one leaves the package alo
     same({SIM.decide(), targets.ZVWEBVIEW.decide()}, {"UNPACKED_NO_TARGET", "UNPACKED_NO_TARGET"})
 end)
 
+-- Unpacks into b a copy of the package packed in a, spoilt, and expects the error and nothing written.
+local function failsToServe(a, b, key, spoil, model)
+    t.shell("rm -rf %s", b)
+    host.cacheFolder, host.zvprjVersion = a, "1"
+    t.moveTo(b)
+    spoil()
+    local failure = fails(key, zvcache.varx_unpackZVCacheSIM, "top", model or "m", false, "SIM", "gcc")
+    assert(failure.message:find(b, 1, true) and zvcache.varx_isEmptyZVCacheModelInfo())
+    same(t.files(b), {})
+    return failure
+end
+
 test("packages that cannot serve say why", function(a, b)
     SIM.buildAndPack()
     local file = b .. "/m.zvxc"
-    local function expect(key, spoil, model)
-        t.shell("rm -rf %s", b)
-        host.cacheFolder, host.zvprjVersion = a, "1"
-        t.moveTo(b)
-        spoil()
-        local failure = fails(key, zvcache.varx_unpackZVCacheSIM, "top", model or "m", false, "SIM", "gcc")
-        assert(failure.message:find(b, 1, true) and zvcache.varx_isEmptyZVCacheModelInfo())
-        same(t.files(b), {})
-    end
+    local function expect(key, spoil, model) failsToServe(a, b, key, spoil, model) end
     expect("fileRenamed", function() os.rename(file, b .. "/M.zvxc") end, "M")
     expect("incompatibleWithCurrentRelease", function() zvcache.varx_updateZVCacheRelease(file, "2027-1") end)
     expect("zvprjVersionMismatch", function() host.zvprjVersion = "2" end)
     expect("zorvelCacheChangedOrCorruptedDetailed", function() t.write(file, t.read(file):sub(1, -100)) end)
     expect("invalidInfoFile", function() t.write(b .. "/zvprj/sim/m/klvinternal/zorvel_cache.xml", "") end)
-    expect("noReadPermissions", function() t.shell("chmod a-r %s", file) end)
+end)
+
+test("a package that this user may not read says so, and not that it is damaged", function(a, b)
+    SIM.buildAndPack()
+    local file = b .. "/m.zvxc"
+    local failure = failsToServe(a, b, "noReadPermissions", function()
+        t.shell("chmod a-r %s", file)
+        if t.read(file) then t.skip("this user reads a file whatever its permission bits say") end
+    end)
+    assert(not failure.message:find("elete"), failure.message)
 end)
 
 test("nothing is unpacked for another target kind or a model that is being protected", function(_, b)

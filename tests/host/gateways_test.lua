@@ -67,7 +67,8 @@ test("names and packages can be asked about without unpacking", function(a)
     fails("cannotWriteZorvelCachePermissionDenied", zvcache.varx_updateZVCacheRelease, file, "2020-1")
     assert(t.read(file) == package and mdlref.varx_verify_packaged_model_read_permissions(file))
     t.shell("chmod a-r %s", file)
-    assert(not mdlref.varx_verify_packaged_model_read_permissions(file))
+    -- Only the system can say, and it lets root read a file whatever its permission bits say.
+    same(mdlref.varx_verify_packaged_model_read_permissions(file), t.read(file) ~= nil)
 end)
 
 test("the information of a package comes with the model that holds it", function(a)

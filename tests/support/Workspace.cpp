@@ -193,8 +193,8 @@ void buildSimWithoutChanges(const Path& folder) {
     zvcache::prepareAndPack(u"SimPreparer", record, zvcache::CachePurpose::SIMULATION);
 }
 
-std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
-                                   const std::set<Path>& othersFiles) {
+ChildFailure failureWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
+                                      const std::set<Path>& othersFiles) {
     const Path answer = ownFolder / "answer";
     const pid_t child = ::fork();
     if (child == 0) {
@@ -205,12 +205,23 @@ std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<vo
             }
         }
         if (::geteuid() != 0 || (::chown(ownFolder.c_str(), nobody, -1) == 0 && ::setuid(nobody) == 0)) {
-            file << errorOf(action) << std::flush;
+            const zvsvDiagnostic failure = failureOf(action);
+            if (failure) {
+                file << failure->id << '\n' << failure->text;
+            }
+            file << std::flush;
         }
         ::_exit(0);
     }
     ::waitpid(child, nullptr, 0);
-    return readFile(answer);
+    const std::string written = readFile(answer);
+    const std::size_t end = std::min(written.find('\n'), written.size());
+    return {written.substr(0, end), written.substr(std::min(end + 1, written.size()))};
+}
+
+std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
+                                   const std::set<Path>& othersFiles) {
+    return failureWithoutPrivileges(ownFolder, action, othersFiles).id;
 }
 
 void OtherUsers::SetUp() {

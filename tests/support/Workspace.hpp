@@ -76,10 +76,20 @@ void packSim(const Path& folder);
 /// A build in a new process that finds nothing to rebuild: it unpacks, and packs only what it must.
 void buildSimWithoutChanges(const Path& folder);
 
+/// What an action in a child process failed with; both are empty when it succeeded.
+struct ChildFailure {
+    std::string id;
+    std::string text;
+};
+
 /// Runs the action in a child process that is not root and owns what `ownFolder` holds, but for the
-/// files of `othersFiles`, and gives the id of its failure. Only root can become another user: elsewhere
-/// the child runs as this user and owns every file, which suits a test of permission bits, but not one of
+/// files of `othersFiles`, and gives its failure. Only root can become another user: elsewhere the child
+/// runs as this user and owns every file, which suits a test of permission bits, but not one of
 /// `othersFiles`, whose fixture is `OtherUsers`.
+ChildFailure failureWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
+                                      const std::set<Path>& othersFiles = {});
+
+/// The id of that failure.
 std::string errorWithoutPrivileges(const Path& ownFolder, const std::function<void()>& action,
                                    const std::set<Path>& othersFiles = {});
 

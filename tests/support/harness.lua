@@ -70,6 +70,13 @@ function M.fails(key, action, ...)
     return failure
 end
 
+local skipped = {}
+
+-- Ends a test that cannot run here, saying why.
+function M.skip(reason)
+    error(setmetatable({reason = reason}, skipped))
+end
+
 local replaced = {}
 
 function M.replace(name, replacement)
@@ -110,9 +117,16 @@ function M.test(name, body)
     host.cacheFolder = root
     host.release, host.compiler, host.zvprjVersion, host.parallelBuild = "2026-2", "gcc", "1", false
     host.codeTarget = "code"
-    local succeeded, failure = xpcall(body, function(e) return debug.traceback(tostring(e), 2) end, M.moveTo(root .. "/a"), root .. "/b")
+    local function traced(e)
+        return getmetatable(e) == skipped and e or debug.traceback(tostring(e), 2)
+    end
+    local succeeded, failure = xpcall(body, traced, M.moveTo(root .. "/a"), root .. "/b")
     for function_ in pairs(replaced) do host.functions[function_] = nil end
     M.shell("rm -rf %s", root)
+    if not succeeded and getmetatable(failure) == skipped then
+        print(("skip %s: %s"):format(name, failure.reason))
+        return
+    end
     assert(succeeded, ("%s: %s"):format(name, failure))
     print("ok  " .. name)
 end

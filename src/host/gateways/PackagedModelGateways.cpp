@@ -25,9 +25,7 @@ const zvsvDiagnosticImpl* varx_get_packaged_model_master_information(int nlhs, v
 
 const zvsvDiagnosticImpl* varx_verify_packaged_model_read_permissions(int nlhs, vyArray** plhs, int nrhs,
                                                                       vyArray** prhs) {
-    return serveChecked({nlhs, plhs, nrhs, prhs}, [](Text file) {
-        return hasPermissions(file, fl::filesystem::file_status::owner_read);
-    });
+    return serveChecked({nlhs, plhs, nrhs, prhs}, [](Text file) { return isReadable(file); });
 }
 
 const zvsvDiagnosticImpl* varx_isZVXCCompatible(int nlhs, vyArray** plhs, int nrhs, vyArray** prhs) {
