@@ -118,13 +118,25 @@ public:
     void checkAndExtractPart(const zvsvString& relationshipName, const zvsvString& year, const Part& part,
                              const Path& target) const;
 
+    /// The parts of a relationship and the file of each: the target of parts[i] is targets[i]. A package
+    /// of many files holds each path once: the list that the path manager is told of.
+    struct PartTargets {
+        std::vector<Part> parts;
+        std::vector<fl::ustring> targets;
+    };
+
+    /// Writes nothing, and refuses each name for which `map` has no file.
+    PartTargets mapPartsInRelationship(const zvsvString& folder, const zvsvString& name,
+                                       const zvsvString& year, const PartMapper& map) const;
+
+    /// Once the names of the targets have been judged with `whyNoFilesCanHave`. Writes nothing but below
+    /// the folder of `below`, and tells `beforeChanging` of each file before it creates or replaces it.
+    void writeParts(fl::filesystem::Beneath& below, const PartTargets& mapped,
+                    const ChangeNotice& beforeChanging = {}) const;
+
+    /// Both, with that judgement between them, so that a forged name leaves the folder as it was.
     void writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
                                        const zvsvString& year, const PartMapper& map) const;
-    /// Writes nothing but below the folder of `below`, which holds `folder`, and tells `beforeChanging` of
-    /// each file before it creates or replaces it.
-    void writePartsInRelationshipToDir(fl::filesystem::Beneath& below, const zvsvString& folder,
-                                       const zvsvString& name, const zvsvString& year, const PartMapper& map,
-                                       const ChangeNotice& beforeChanging = {}) const;
 
     /// Reports a part that says it belongs to the relationship, but that the relationship does not lead to.
     /// Damage to the table of relationships would otherwise just make files go missing.

@@ -2,6 +2,9 @@
 
 #include "services/Release.hpp"
 
+#include <algorithm>
+#include <climits>
+
 namespace mdlref {
 namespace {
 
@@ -30,6 +33,25 @@ constexpr InfoPart structuralChecksums{u"/info/structuralChecksums.xml", u"struc
 
 fl::ustring schemaUri(const fl::ustring& path) {
     return fl::ustring(zvu::schemaBaseUri) + u"zorvel/" + path;
+}
+
+std::string shown(fl::ustring_view file) {
+    constexpr std::size_t enough = 200;
+    return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
+}
+
+bool isTooLongForAFile(fl::ustring_view file) {
+    if (fl::i18n::utf8_size(file) >= PATH_MAX) {
+        return true;
+    }
+    for (std::size_t start = 0; start <= file.size();) {
+        const std::size_t end = std::min(file.find(u'/', start), file.size());
+        if (fl::i18n::utf8_size(file.substr(start, end - start)) > NAME_MAX) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -158,6 +180,58 @@ bool partMatchesReleaseAndPlatform(const opc::model::Part& part, const zvsvStrin
                                    const zvsvString& platform) {
     const ContentType& type = part.getContentType();
     return type.getParameterValue(u"release") == release && type.getParameterValue(u"platform") == platform;
+}
+
+std::optional<std::string> whyNoFilesCanHave(std::span<const std::span<const fl::ustring>> relationships) {
+    // Views, because a package of many files would otherwise hold every path once more.
+    struct File {
+        fl::ustring_view name;
+        std::size_t relationship;
+    };
+    std::vector<File> sorted;
+    std::size_t count = 0;
+    for (const auto& files : relationships) {
+        count += files.size();
+    }
+    sorted.reserve(count);
+    for (std::size_t relationship = 0; relationship < relationships.size(); ++relationship) {
+        for (const fl::ustring& file : relationships[relationship]) {
+            if (isTooLongForAFile(file)) {
+                return "the name " + shown(file) + " is too long for a file";
+            }
+            sorted.push_back({file, relationship});
+        }
+    }
+    const auto byName = [](const File& left, const File& right) {
+        return fl::less_by_units(left.name, right.name);
+    };
+    const auto byRelationship = [](const File& left, const File& right) {
+        return left.relationship < right.relationship;
+    };
+    const auto ofOneRelationship = [](const File& left, const File& right) {
+        return left.relationship == right.relationship;
+    };
+    std::sort(sorted.begin(), sorted.end(), byName);
+    for (auto file = sorted.begin(); file != sorted.end();) {
+        // Those of this name, which are hardly ever more than one.
+        const auto others = std::find_if(std::next(file), sorted.end(),
+                                         [&](const File& other) { return other.name != file->name; });
+        std::sort(file, others, byRelationship);
+        if (std::adjacent_find(file, others, ofOneRelationship) != others) {
+            return "it holds two files " + shown(file->name);
+        }
+        const fl::ustring asFolder = fl::ustring(file->name) + u'/';
+        const auto below = std::lower_bound(others, sorted.end(), File{asFolder, 0}, byName);
+        if (below != sorted.end() && below->name.starts_with(asFolder)) {
+            return "it holds both the file " + shown(file->name) + " and " + shown(below->name);
+        }
+        file = others;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> whyNoFilesCanHave(std::span<const fl::ustring> files) {
+    return whyNoFilesCanHave(std::span(&files, 1));
 }
 
 } // namespace mdlref

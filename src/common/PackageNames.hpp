@@ -7,6 +7,9 @@
 #include "opc/Package.hpp"
 #include "services/HostString.hpp"
 
+#include <optional>
+#include <span>
+
 namespace mdlref {
 
 zvsvString getPackagedZvsvString();
@@ -56,5 +59,12 @@ fl::ustring getPartNameFromRelationship(const opc::model::Relationship& relation
 
 bool partMatchesReleaseAndPlatform(const opc::model::Part& part, const zvsvString& release,
                                    const zvsvString& platform);
+
+/// What the names of the files that one restore writes make impossible on disk, whatever the folders hold
+/// already; nothing when they fit together. There is a list for each relationship, which must name each
+/// file once, while two relationships may restore one file. Refusing a package for this before anything
+/// is written leaves no half-restored target behind, and an error that names the package.
+std::optional<std::string> whyNoFilesCanHave(std::span<const std::span<const fl::ustring>> relationships);
+std::optional<std::string> whyNoFilesCanHave(std::span<const fl::ustring> files);
 
 } // namespace mdlref

@@ -6,9 +6,6 @@
 #include "foundation/FileStream.hpp"
 #include "services/FileNameUtils.hpp"
 
-#include <algorithm>
-#include <climits>
-
 namespace {
 
 namespace fs = fl::filesystem;
@@ -38,44 +35,6 @@ void removingOnFailure(fs::Beneath& below, const fs::basic_path& file, Action ac
         }
         throw;
     }
-}
-
-/// What the names of a package make impossible on disk, whatever the folder holds already.
-std::optional<std::string> whyNoFilesCanHave(const std::vector<fl::ustring>& files) {
-    const auto shown = [](fl::ustring_view file) {
-        constexpr std::size_t enough = 200;
-        return '\'' + fl::i18n::to_string(file.substr(0, enough)) + (file.size() > enough ? "...'" : "'");
-    };
-    const auto hasTooLongSegment = [](fl::ustring_view file) {
-        for (std::size_t start = 0; start <= file.size();) {
-            const std::size_t end = std::min(file.find(u'/', start), file.size());
-            if (fl::i18n::utf8_size(file.substr(start, end - start)) > NAME_MAX) {
-                return true;
-            }
-            start = end + 1;
-        }
-        return false;
-    };
-    for (const fl::ustring& file : files) {
-        if (fl::i18n::utf8_size(file) >= PATH_MAX || hasTooLongSegment(file)) {
-            return "the name " + shown(file) + " is too long for a file";
-        }
-    }
-    // Views, because a package of many files would otherwise hold every path once more.
-    std::vector<fl::ustring_view> sorted(files.begin(), files.end());
-    std::sort(sorted.begin(), sorted.end(), fl::less_by_units);
-    for (auto file = sorted.begin(); file != sorted.end(); ++file) {
-        if (std::next(file) != sorted.end() && !fl::less_by_units(*file, *std::next(file))) {
-            return "it holds two files " + shown(*file);
-        }
-        const fl::ustring asFolder = fl::ustring(*file) + u'/';
-        const auto below =
-            std::lower_bound(file, sorted.end(), fl::ustring_view(asFolder), fl::less_by_units);
-        if (below != sorted.end() && below->starts_with(asFolder)) {
-            return "it holds both the file " + shown(*file) + " and " + shown(*below);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -225,39 +184,41 @@ void ModelRefOPCPackage::checkAndExtractPart(const zvsvString& relationshipName,
     checkAndExtractPart(relationshipName, year, part, target, true);
 }
 
-void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
-                                                       const zvsvString& year, const PartMapper& map) const {
-    fs::Beneath below(folder);
-    writePartsInRelationshipToDir(below, folder, name, year, map);
-}
-
-void ModelRefOPCPackage::writePartsInRelationshipToDir(fs::Beneath& below, const zvsvString& folder,
-                                                       const zvsvString& name, const zvsvString& year,
-                                                       const PartMapper& map,
-                                                       const ChangeNotice& beforeChanging) const {
-    // Every name is judged before anything is written, so that a forged one leaves the folder as it was.
-    // The target of parts[i] is targets[i], and a package of many files holds each path once: the list
-    // that the path manager is told of at the end.
+ModelRefOPCPackage::PartTargets ModelRefOPCPackage::mapPartsInRelationship(const zvsvString& folder,
+                                                                           const zvsvString& name,
+                                                                           const zvsvString& year,
+                                                                           const PartMapper& map) const {
     const std::size_t count =
         package_->countRelationshipsOfType(getRelationshipType(name, year, getPurpose()));
-    std::vector<Part> parts;
-    std::vector<fl::ustring> targets;
-    parts.reserve(count);
-    targets.reserve(count);
+    PartTargets mapped;
+    mapped.parts.reserve(count);
+    mapped.targets.reserve(count);
     forEachPart(name, year, [&](const Part& part) {
-        targets.push_back(mapPart(part, folder, name, map).text());
+        mapped.targets.push_back(mapPart(part, folder, name, map).text());
         require(!checksAreOn() || !getStoredChecksumForPart(part).empty());
-        parts.push_back(part);
+        mapped.parts.push_back(part);
     });
-    if (const auto reason = whyNoFilesCanHave(targets)) {
-        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
-    }
+    return mapped;
+}
+
+void ModelRefOPCPackage::writeParts(fs::Beneath& below, const PartTargets& mapped,
+                                    const ChangeNotice& beforeChanging) const {
     reportingDamage([&] {
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            restorePart(below, parts[i], targets[i], beforeChanging);
+        for (std::size_t i = 0; i < mapped.parts.size(); ++i) {
+            restorePart(below, mapped.parts[i], mapped.targets[i], beforeChanging);
         }
     });
-    zvsFileNameUtils::NotifyPathManager(targets);
+    zvsFileNameUtils::NotifyPathManager(mapped.targets);
+}
+
+void ModelRefOPCPackage::writePartsInRelationshipToDir(const zvsvString& folder, const zvsvString& name,
+                                                       const zvsvString& year, const PartMapper& map) const {
+    const PartTargets mapped = mapPartsInRelationship(folder, name, year, map);
+    if (const auto reason = whyNoFilesCanHave(mapped.targets)) {
+        exceptionThrower_->throwChangedOrCorruptedDetailed(fileName_, std::runtime_error(*reason));
+    }
+    fs::Beneath below(folder);
+    writeParts(below, mapped);
 }
 
 } // namespace mdlref

@@ -96,14 +96,6 @@ mdlref::ModelRefOPCPackage::PartMapper restoringInto(const ZVCacheInfoRoot& reco
     };
 }
 
-void extractRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                              const mdlref::Relationship& relationship, const zvsvString& name,
-                              const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
-    fl::filesystem::Beneath below(getWriteRoot(record, folder));
-    reader.getPackage().writePartsInRelationshipToDir(below, folder, name, relationship.getReleaseYear(),
-                                                      restoringInto(record, relationship), beforeChanging);
-}
-
 } // namespace
 
 std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring& requestedName,
@@ -113,24 +105,19 @@ std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring&
     return segments ? std::optional(below(folder, *segments)) : std::nullopt;
 }
 
-void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                             const mdlref::Relationship& relationship,
-                             const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
-    extractRelationshipToDir(reader, folder, record, relationship,
-                             relationship.getRelationshipName(record->getRelease(), record->getPlatform()),
-                             beforeChanging);
-}
-
-bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,
-                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship,
-                                 const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) {
-    const fl::ustring name = relationship.getRelationshipName(record->getRelease(), record->getPlatform());
-    if (!reader.getPackage().hasRelationship(name, relationship.getReleaseYear())) {
-        reader.getPackage().checkRelationshipIsComplete(name, relationship.getReleaseYear());
-        return false;
+std::optional<MappedRelationship> mapRelationshipToDir(const Reader& reader, const fl::ustring& folder,
+                                                       const ZVCacheInfoRoot& record,
+                                                       const mdlref::Relationship& relationship,
+                                                       bool required) {
+    const auto& package = reader.getPackage();
+    fl::ustring name = relationship.getRelationshipName(record->getRelease(), record->getPlatform());
+    const fl::ustring& year = relationship.getReleaseYear();
+    if (!required && !package.hasRelationship(name, year)) {
+        package.checkRelationshipIsComplete(name, year);
+        return std::nullopt;
     }
-    extractRelationshipToDir(reader, folder, record, relationship, name, beforeChanging);
-    return true;
+    auto parts = package.mapPartsInRelationship(folder, name, year, restoringInto(record, relationship));
+    return MappedRelationship{folder, std::move(name), year, std::move(parts), getWriteRoot(record, folder)};
 }
 
 } // namespace zvcache

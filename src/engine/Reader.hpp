@@ -52,16 +52,29 @@ std::optional<fl::filesystem::basic_path> mapPartNameToFolder(const fl::ustring&
                                                               const zvsvString& folder,
                                                               const zvsvString& relationshipName);
 
-/// Both extract the relationship of the record's release and platform into the folder that the kind's
-/// names are relative to, and refuse, before anything is written, every name that the kind does not give
-/// the files that it collects for the record. A package, an info file, an unfinished mark or the folder of
-/// both is never written. `beforeChanging` hears of each file that is not yet as the package has it. The
-/// second says whether there was a relationship.
-void unpackRelationshipToDir(const Reader& reader, const fl::ustring& folder, const ZVCacheInfoRoot& record,
-                             const mdlref::Relationship& relationship,
-                             const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging);
-bool unpackRelationshipIfPresent(const Reader& reader, const fl::ustring& folder,
-                                 const ZVCacheInfoRoot& record, const mdlref::Relationship& relationship,
-                                 const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging);
+/// What a restore writes of one relationship of the record's release and platform: its parts, each with a
+/// file in the folder that the kind's names are relative to, and the folder below which all are written.
+struct MappedRelationship {
+    fl::ustring folder;
+    fl::ustring name;
+    fl::ustring year;
+    mdlref::ModelRefOPCPackage::PartTargets parts;
+    fl::ustring root;
+
+    /// Once the names of its targets, and of all that the restore writes besides, have been judged.
+    /// `beforeChanging` hears of each file that is not yet as the package has it.
+    void write(const Reader& reader, const mdlref::ModelRefOPCPackage::ChangeNotice& beforeChanging) const {
+        fl::filesystem::Beneath below(root);
+        reader.getPackage().writeParts(below, parts, beforeChanging);
+    }
+};
+
+/// Writes nothing, and refuses every name that the kind does not give the files that it collects for the
+/// record: a package, an info file, an unfinished mark or the folder of both is never a target. Null for
+/// a relationship that the package lacks and that is not required.
+std::optional<MappedRelationship> mapRelationshipToDir(const Reader& reader, const fl::ustring& folder,
+                                                       const ZVCacheInfoRoot& record,
+                                                       const mdlref::Relationship& relationship,
+                                                       bool required);
 
 } // namespace zvcache

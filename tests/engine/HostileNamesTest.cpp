@@ -3,6 +3,7 @@
 #include "support/Workspace.hpp"
 
 #include <cstring>
+#include <span>
 
 namespace test {
 namespace {
@@ -24,6 +25,24 @@ protected:
     const Path folder = root / "other";
     const Path package = folder / "m.zvxc";
 };
+
+/// Replaces each text in the names and the contents of the entries, as a forger would.
+void renameEverywhere(Files& entries, std::span<const std::pair<std::string, std::string>> renamed) {
+    Files forged;
+    for (const auto& [entry, bytes] : entries) {
+        std::string name = entry;
+        std::string content = bytes;
+        for (std::string* text : {&name, &content}) {
+            for (const auto& [from, to] : renamed) {
+                for (std::size_t at = 0; (at = text->find(from, at)) != std::string::npos;) {
+                    text->replace(at, from.size(), to);
+                }
+            }
+        }
+        forged.emplace(std::move(name), std::move(content));
+    }
+    entries = std::move(forged);
+}
 
 TEST_F(HostileNames, AreRefusedAndNothingIsWrittenUnderThem) {
     const char* binfo = "zvprj/sim/m/klvinternal/binfo_mdlref.vxd";
@@ -94,22 +113,7 @@ TEST_F(HostileNames, OnTheFolderOfTheInfoFileAndTheMarkAreRefused) {
     writeFiles(root / "built", built);
     packSim(root / "built");
     writeFile(package, readFile(root / "built/m.zvxc"));
-    editEntries(package, [&](Files& entries) {
-        Files forged;
-        for (const auto& [entry, bytes] : entries) {
-            std::string name = entry;
-            std::string content = bytes;
-            for (std::string* text : {&name, &content}) {
-                for (const auto& [from, to] : renamed) {
-                    for (std::size_t at = 0; (at = text->find(from, at)) != std::string::npos;) {
-                        text->replace(at, from.size(), to);
-                    }
-                }
-            }
-            forged.emplace(std::move(name), std::move(content));
-        }
-        entries = std::move(forged);
-    });
+    editEntries(package, [&](Files& entries) { renameEverywhere(entries, renamed); });
 
     const auto failure = failureOf([&] { unpackSim(folder); });
     ASSERT_TRUE(failure);
@@ -147,6 +151,29 @@ TEST_F(HostileNames, ThatNoFilesCanHaveNameThePackageToDelete) {
         unpackSim(folder);
         EXPECT_EQ(readBuild(folder), simTarget(1));
     }
+}
+
+TEST_F(HostileNames, ThatPutAFileWhereAnotherRelationshipHasAFolderAreRefusedBeforeAnythingIsWritten) {
+    // Each relationship holds names that fit together, and the shared code of the charts is restored
+    // after their own. A name without a dot is stored under another, so the forgery starts from one.
+    Files built = simTarget(1);
+    built["zvprj/_cxprj/m/c1/qcg/modelrefsim/c1.c"] = "code of the chart";
+    built["zvprj/_cxprj/m/c1/sub/qcg"] = "shared code of the charts";
+    writeFiles(root / "built", built);
+    packSim(root / "built");
+    writeFile(package, readFile(root / "built/m.zvxc"));
+    const std::pair<std::string, std::string> renamed[] = {
+        {"zvprj/_cxprj/m/c1/sub/qcg", "zvprj/_cxprj/m/c1/qcg"}};
+    editEntries(package, [&](Files& entries) { renameEverywhere(entries, renamed); });
+
+    const auto failure = failureOf([&] { unpackSim(folder); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, corruptedDetailed);
+    EXPECT_EQ(failure->arguments.at(0), resource_core::Argument(u(package)));
+    EXPECT_TRUE(readBuild(folder).empty()) << "the rest of the target was written";
+    writeFile(package, readFile(root / "built/m.zvxc"));
+    unpackSim(folder);
+    EXPECT_EQ(readBuild(folder), built);
 }
 
 } // namespace

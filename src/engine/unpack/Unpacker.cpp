@@ -120,7 +120,8 @@ void Unpacker::unpackRelationship(const ZVCacheInfoRoot& record, const fl::ustri
     const ScopeGuard closeReader([this] { reader_.reset(); });
     setCacheDir();
     if (ZVCacheExists() && supportsZVCacheMode(record_->getMode(), record_, getReader())) {
-        Extraction(record_, getReader(), OtherModesFolders(record_)).extract(key, folder);
+        Extraction::restore(record_, getReader(), OtherModesFolders(record_),
+                            [&](const Extraction& extraction) { extraction.extract(key, folder); });
         record_->setUnpacked(true);
     }
 }
@@ -139,7 +140,8 @@ void Unpacker::showPhase() const {
 void Unpacker::restore() {
     // What the restore changes of another mode's files is no restore of that mode, whose folder therefore
     // keeps its mark until its own unpack has restored it in whole.
-    unpackRelationships(Extraction(record_, getReader(), OtherModesFolders(record_)));
+    Extraction::restore(record_, getReader(), OtherModesFolders(record_),
+                        [this](const Extraction& extraction) { unpackRelationships(extraction); });
     updatePackageChecksum();
     if (notices_.buildInfo != Notices::BuildInfo::none) {
         updateBuildInfo(record_, notices_.buildInfo == Notices::BuildInfo::ofGeneratedCode);

@@ -32,7 +32,7 @@ private:
         const fl::ustring folder = getCacheFolder(record_);
         extraction.extract(u"ZVCacheRelationshipSim", folder);
         record_->setVexFileName(getVexFileName(record_)); // the one file that SimVex holds
-        clearCompiledFile(record_->getVexFileName());
+        extraction.perform([this] { clearCompiledFile(record_->getVexFileName()); });
         extraction.extract(u"ZVCacheRelationshipSimVex", folder);
         extraction.mergeSimSharedUtils(u"ZVCacheRelationshipSimSharedUtils");
         extraction.extractIfPresent(u"ZVCacheRelationshipSimCharvox", folder);
@@ -89,13 +89,13 @@ private:
         const fl::ustring folder = getCacheFolder(record_);
         extraction.extract(u"ZVCacheRelationshipAccel", folder);
         if (isVMTarget()) {
-            clearVirtualMachines();
+            extraction.perform(clearVirtualMachines);
         } else {
-            clearCompiledFile(record_->getTargetFile());
+            extraction.perform([this] { clearCompiledFile(record_->getTargetFile()); });
             extraction.extract(u"ZVCacheRelationshipAccelVex", folder);
             extraction.extract(u"ZVCacheRelationshipAccelSim", folder);
             extraction.mergeSimSharedUtils(u"ZVCacheRelationshipAccelSharedUtils");
-            updateBuildInfo(record_, false);
+            extraction.perform([this] { updateBuildInfo(record_, false); });
         }
         extraction.extractIfPresent(u"ZVCacheRelationshipAccelCharvox", folder);
         extraction.extractMarker();
@@ -113,7 +113,7 @@ private:
     void unpackRelationships(const Extraction& extraction) override {
         const fl::ustring folder = getCacheFolder(record_);
         extraction.extract(u"ZVCacheRelationshipRapid", folder);
-        makeExecutable(record_, record_->getTargetFile());
+        extraction.perform([this] { makeExecutable(record_, record_->getTargetFile()); });
         extraction.mergeSimSharedUtils(u"ZVCacheRelationshipRapidSharedUtils");
         extraction.extractIfPresent(u"ZVCacheRelationshipRapidCharvox", folder);
         extraction.unpackCharvoxBinaries();
@@ -166,7 +166,7 @@ private:
             record_->getIsGenCodeOnly() ||
             record_->getExtraInformation()->getGenCodeOnly(record_->getMode(), record_->getTargetSuffix());
         if (!isCodeOnly && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
-            makeExecutable(record_, getCoderTopExecutablePath(record_));
+            extraction.perform([this] { makeExecutable(record_, getCoderTopExecutablePath(record_)); });
         }
     }
 
