@@ -366,7 +366,11 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
         {"malformed", edit([](Files& entries) { entries["/_rels/.rels"].resize(100); })},
-        {"128 MiB", edit([](Files& entries) { entries["/_rels/.rels"] += repeated("<!---->", 129 << 20); })},
+        {"128 MiB", edit([](Files& entries) {
+             // Comments of nearly 1 MiB each, which no other limit refuses.
+             entries["/_rels/.rels"] +=
+                 repeated("<!--" + std::string((1 << 20) - 100, 'x') + "-->", 129 << 20);
+         })},
         {"1 MiB", edit([](Files& entries) { entries["/_rels/.rels"].append(2 << 20, ' '); })},
     };
     for (const auto& [complaint, damage] : cases) {

@@ -29,8 +29,8 @@ struct Extraction::MergeSite {
     resource_core::BaseMsgID error;
 };
 
-void Extraction::restore(const ZVCacheInfoRoot& record, const Reader& reader, const ChangeNotice& beforeChanging,
-                         const Steps& steps) {
+void Extraction::restore(const ZVCacheInfoRoot& record, const Reader& reader,
+                         const ChangeNotice& beforeChanging, const Steps& steps) {
     Plan plan;
     const Extraction extraction(record, reader, beforeChanging, plan);
     steps(extraction);

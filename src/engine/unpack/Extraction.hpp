@@ -20,8 +20,8 @@ public:
     /// The reader must be of the record's package. A package whose names do not fit together is changed
     /// or corrupted, before anything is written. `beforeChanging` hears of every file that a step is about
     /// to create or replace.
-    static void restore(const ZVCacheInfoRoot& record, const Reader& reader, const ChangeNotice& beforeChanging,
-                        const Steps& steps);
+    static void restore(const ZVCacheInfoRoot& record, const Reader& reader,
+                        const ChangeNotice& beforeChanging, const Steps& steps);
 
     /// A package that lacks the relationship is changed or corrupted.
     void extract(const fl::ustring& key, const fl::ustring& folder) const;
