@@ -184,17 +184,26 @@ void Beneath::forget(std::size_t depth, const std::string& name) {
     }
 }
 
-file_status Beneath::symlinkStatus(const basic_path& path) {
-    const auto segments = segmentsOf(path);
+Beneath::Entry Beneath::entryOf(const basic_path& path, bool create) {
+    std::vector<std::string> segments = segmentsOf(path);
     if (segments.empty()) {
+        throw_system_error(path, EISDIR);
+    }
+    const std::size_t depth = segments.size() - 1;
+    const int parent = folder(segments, depth, create);
+    return {parent, std::move(segments.back()), depth};
+}
+
+file_status Beneath::symlinkStatus(const basic_path& path) {
+    if (path == root_) {
         return status(root_);
     }
-    const int parent = folder(segments, segments.size() - 1, false);
+    const Entry entry = entryOf(path, false);
     struct stat found {};
-    if (parent < 0) {
+    if (entry.folder < 0) {
         return {};
     }
-    if (::fstatat(parent, segments.back().c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(entry.folder, entry.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {};
         }
@@ -209,15 +218,15 @@ void Beneath::createDirectories(const basic_path& path) {
 }
 
 bool Beneath::createDirectory(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    if (segments.empty()) {
+    if (path == root_) {
         return false;
     }
-    const int parent = folder(segments, segments.size() - 1, false);
+    const Entry entry = entryOf(path, false);
+    const int parent = entry.folder;
     if (parent < 0) {
         throw_system_error(path.parent_path(), ENOENT);
     }
-    const char* const name = segments.back().c_str();
+    const char* const name = entry.name.c_str();
     struct stat found {};
     if (::fstatat(parent, name, &found, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(found.st_mode)) {
@@ -234,12 +243,9 @@ bool Beneath::createDirectory(const basic_path& path) {
 }
 
 File Beneath::createFile(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    if (segments.empty()) {
-        throw_system_error(path, EISDIR);
-    }
-    const int parent = folder(segments, segments.size() - 1, true);
-    const char* const name = segments.back().c_str();
+    const Entry entry = entryOf(path, true);
+    const int parent = entry.folder;
+    const char* const name = entry.name.c_str();
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < tries; ++attempt) {
         const int descriptor = retrying([&] { return ::openat(parent, name, flags, newFileMode); });
@@ -257,14 +263,13 @@ File Beneath::createFile(const basic_path& path) {
 }
 
 File Beneath::openFile(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    const int parent = segments.empty() ? -1 : folder(segments, segments.size() - 1, false);
-    if (parent < 0) {
+    const Entry entry = entryOf(path, false);
+    if (entry.folder < 0) {
         throw_system_error(path, ENOENT);
     }
     // Without waiting for a writer, should it be a pipe; then it is refused below.
     const int descriptor = retrying([&] {
-        return ::openat(parent, segments.back().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        return ::openat(entry.folder, entry.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     });
     if (descriptor < 0) {
         throw_system_error(path, errno);
@@ -278,12 +283,7 @@ File Beneath::openFile(const basic_path& path) {
 }
 
 AtomicFile Beneath::replaceFile(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    if (segments.empty()) {
-        throw_system_error(path, EISDIR);
-    }
-    const int parent = folder(segments, segments.size() - 1, true);
-    const int own = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    const int own = ::fcntl(entryOf(path, true).folder, F_DUPFD_CLOEXEC, 0);
     if (own < 0) {
         throw_system_error(path, errno);
     }
@@ -303,16 +303,13 @@ void Beneath::copyFile(const basic_path& source, const basic_path& path) {
 }
 
 bool Beneath::remove(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    if (segments.empty()) {
-        throw_system_error(path, EBUSY);
-    }
-    const int parent = folder(segments, segments.size() - 1, false);
+    const Entry entry = entryOf(path, false);
+    const int parent = entry.folder;
     if (parent < 0) {
         return false;
     }
-    const char* const name = segments.back().c_str();
-    forget(segments.size() - 1, segments.back());
+    const char* const name = entry.name.c_str();
+    forget(entry.depth, entry.name);
     if (::unlinkat(parent, name, 0) != 0 &&
         (errno != EISDIR || ::unlinkat(parent, name, AT_REMOVEDIR) != 0)) {
         if (errno == ENOENT) {
@@ -324,14 +321,10 @@ bool Beneath::remove(const basic_path& path) {
 }
 
 void Beneath::removeAll(const basic_path& path) {
-    const auto segments = segmentsOf(path);
-    if (segments.empty()) {
-        throw_system_error(path, EBUSY);
-    }
-    const int parent = folder(segments, segments.size() - 1, false);
-    if (parent >= 0) {
-        forget(segments.size() - 1, segments.back());
-        removeAllIn(parent, path, segments.back());
+    const Entry entry = entryOf(path, false);
+    if (entry.folder >= 0) {
+        forget(entry.depth, entry.name);
+        removeAllIn(entry.folder, path, entry.name);
     }
 }
 

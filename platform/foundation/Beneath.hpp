@@ -67,7 +67,16 @@ private:
         int descriptor;
     };
 
+    /// An entry below the root: the descriptor of the folder that holds it, or -1 as `folder` gives, and
+    /// its name there. The root itself is no entry, and is refused.
+    struct Entry {
+        int folder;
+        std::string name;
+        std::size_t depth; // of its folder
+    };
+
     std::vector<std::string> segmentsOf(const basic_path& path) const;
+    Entry entryOf(const basic_path& path, bool create);
     /// The descriptor of the folder that the first `depth` segments name, or -1 where it is missing or
     /// is no real folder and `create` is false.
     int folder(const std::vector<std::string>& segments, std::size_t depth, bool create);

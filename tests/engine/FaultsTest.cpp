@@ -358,6 +358,22 @@ TEST_F(Rewrites, APackIsStampedWithWhatItWroteAlsoWhenThePackageIsRewrittenInPla
 
 class Damage : public Faults {
 protected:
+    using Edits = std::span<const std::pair<const char*, std::function<void(Files&)>>>;
+
+    /// Each edit of the new package makes an unpack fail with an id that `id` accepts, and leaves the folder
+    /// as it was.
+    void expectEachRefused(Edits edits, const testing::Matcher<std::string>& id) {
+        for (const auto& [kind, edit] : edits) {
+            SCOPED_TRACE(kind);
+            beginWith(simTarget(2));
+            writeFile(file, newPackage);
+            editEntries(file, edit);
+            const auto failure = failureOf([&] { unpackSim(folder); });
+            EXPECT_THAT(failure ? failure->id : "restored", id);
+            EXPECT_EQ(readBuild(folder), simTarget(2));
+        }
+    }
+
     /// Whatever has happened to the package, an unpack ends in an error of ours, a skip or the right files.
     void expectSafeOutcome() {
         UnpackReason reason{};
@@ -425,16 +441,6 @@ TEST_F(Damage, AnXmlPartWithAHugeTextIsRefusedBeforeItIsHeld) {
     EXPECT_EQ(readBuild(folder), simTarget(2));
 }
 
-/// `piece` as often as it fits into `size` bytes.
-std::string repeated(std::string_view piece, std::size_t size) {
-    std::string text;
-    text.reserve(size);
-    while (text.size() + piece.size() <= size) {
-        text += piece;
-    }
-    return text;
-}
-
 /// Puts `content` first into the list of content types, where a reader passes over text and elements.
 std::function<void(Files&)> intoContentTypes(const std::string& content) {
     return [content](Files& entries) {
@@ -472,15 +478,7 @@ TEST_F(Damage, AnXmlPartIsRefusedWhereTextOrMarkupPilesUpWhateverStandsBetween) 
                      "<modelName>m" + repeated(std::string(1000, 'm') + "<!---->", size));
          }},
     };
-    for (const auto& [kind, damage] : cases) {
-        SCOPED_TRACE(kind);
-        beginWith(simTarget(2));
-        writeFile(file, newPackage);
-        editEntries(file, damage);
-        const auto failure = failureOf([&] { unpackSim(folder); });
-        EXPECT_THAT(failure ? failure->id : "restored", testing::StartsWith(corrupted));
-        EXPECT_EQ(readBuild(folder), simTarget(2));
-    }
+    expectEachRefused(cases, testing::StartsWith(corrupted));
 }
 
 // The scanner keeps a declaration for each name of an element that it meets, and its check for attributes
@@ -504,15 +502,7 @@ TEST_F(Damage, AnXmlPartOfManyNamesOrAttributesIsRefusedBeforeTheyCost) {
         {"long names", intoContentTypes(elements(100, 1000))},
         {"attributes", intoContentTypes(manyAttributes + "/>")},
     };
-    for (const auto& [kind, damage] : cases) {
-        SCOPED_TRACE(kind);
-        beginWith(simTarget(2));
-        writeFile(file, newPackage);
-        editEntries(file, damage);
-        const auto failure = failureOf([&] { unpackSim(folder); });
-        EXPECT_EQ(failure ? failure->id : "restored", corruptedDetailed);
-        EXPECT_EQ(readBuild(folder), simTarget(2));
-    }
+    expectEachRefused(cases, testing::Eq(corruptedDetailed));
 }
 
 using Permissions = Workspace;

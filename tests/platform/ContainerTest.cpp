@@ -11,16 +11,6 @@ namespace {
 using namespace opc::model;
 using opc::interfaces::OpenMode;
 
-/// `piece` as often as fits into `size` bytes.
-std::string repeated(std::string_view piece, std::size_t size) {
-    std::string text;
-    text.reserve(size);
-    while (text.size() + piece.size() <= size) {
-        text += piece;
-    }
-    return text;
-}
-
 /// The little-endian bytes of `value`.
 template <class Number>
 std::string le(Number value) {

@@ -48,16 +48,6 @@ std::string parsed(std::string_view document, std::size_t pieceSize = std::strin
     return record.events;
 }
 
-/// `piece` as often as it takes to make `size` bytes, the last time cut short.
-std::string repeated(std::string_view piece, std::size_t size) {
-    std::string text;
-    text.reserve(size + piece.size());
-    while (text.size() < size) {
-        text += piece;
-    }
-    return text.substr(0, size);
-}
-
 TEST_F(Foundation, TextSurvivesBothConversionsAndStrayBytesAreRefused) {
     EXPECT_EQ(fl::i18n::to_ustring("aä€😀"), u"aä€😀");
     EXPECT_EQ(fl::i18n::to_string(u"aä€😀"), "aä€😀");

@@ -103,6 +103,15 @@ Files readBuild(const Path& folder) {
     return files;
 }
 
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    while (text.size() + piece.size() <= size) {
+        text += piece;
+    }
+    return text;
+}
+
 std::string noise(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');

@@ -51,6 +51,9 @@ Files readBuild(const Path& folder);
 /// Bytes that do not compress.
 std::string noise(std::size_t size, unsigned seed);
 
+/// `piece` as often as it fits into `size` bytes.
+std::string repeated(std::string_view piece, std::size_t size);
+
 /// The first occurrence, which must exist.
 void replace(std::string& text, std::string_view from, std::string_view to);
 
