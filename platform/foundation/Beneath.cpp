@@ -139,7 +139,7 @@ int Beneath::openRoot(bool create) {
             }
             throw_system_error(root_, errno);
         }
-        open_.push_back({{}, descriptor});
+        open_.push_back({{}, descriptor, root_.text()});
     }
     return open_.front().descriptor;
 }
@@ -160,17 +160,13 @@ int Beneath::folder(const std::vector<std::string>& segments, std::size_t depth,
         ::close(open_.back().descriptor);
         open_.pop_back();
     }
-    basic_path reached = root_;
-    for (std::size_t i = 0; i < depth; ++i) {
-        reached = reached / i18n::to_ustring(segments[i]);
-        if (i < shared) {
-            continue;
-        }
+    for (std::size_t i = shared; i < depth; ++i) {
+        const basic_path reached = basic_path(open_.back().path) / i18n::to_ustring(segments[i]);
         const int descriptor = openFolderIn(open_.back().descriptor, segments[i], reached, create);
         if (descriptor < 0) {
             return -1;
         }
-        open_.push_back({segments[i], descriptor});
+        open_.push_back({segments[i], descriptor, reached.text()});
     }
     return open_.back().descriptor;
 }
@@ -185,6 +181,16 @@ void Beneath::forget(std::size_t depth, const std::string& name) {
 }
 
 Beneath::Entry Beneath::entryOf(const basic_path& path, bool create) {
+    // Most entries lie in the folder of the one before, which needs no look at the folders on its way.
+    const ustring& text = path.text();
+    const std::size_t end = text.rfind(u'/');
+    if (!open_.empty() && end == open_.back().path.size() && text.compare(0, end, open_.back().path) == 0) {
+        std::string name = i18n::to_string(ustring_view(text).substr(end + 1));
+        if (name.empty() || name == "." || name == "..") {
+            throw_system_error(path, EINVAL);
+        }
+        return {open_.back().descriptor, std::move(name), open_.size() - 1};
+    }
     std::vector<std::string> segments = segmentsOf(path);
     if (segments.empty()) {
         throw_system_error(path, EISDIR);

@@ -65,6 +65,7 @@ private:
     struct Step {
         std::string name; // of the folder in the one before it, empty for the root
         int descriptor;
+        ustring path;
     };
 
     /// An entry below the root: the descriptor of the folder that holds it, or -1 as `folder` gives, and

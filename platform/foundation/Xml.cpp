@@ -26,7 +26,7 @@ constexpr std::size_t maxText = std::size_t{1} << 20; // UTF-16 units of an elem
 constexpr std::size_t maxAttributes = 32;             // of a start tag
 // Pieces of markup of a document. A part of our own holds about one for each part of its package, and the
 // scanner's work for each piece would otherwise make a few KiB of package cost seconds.
-constexpr std::size_t maxMarkup = std::size_t{4} << 20;
+constexpr std::size_t maxMarkup = std::size_t{2} << 20;
 constexpr std::size_t maxNames = 1000;                      // the distinct names of elements
 constexpr std::size_t maxNameUnits = std::size_t{64} << 10; // the UTF-16 units of those names together
 
@@ -277,7 +277,7 @@ private:
     /// At the "<" that ends a run of text.
     void beginMarkup() {
         if (++markup_ > maxMarkup) {
-            throw Error("it holds more than 4 Mi elements and other pieces of markup");
+            throw Error("it holds more than 2 Mi elements and other pieces of markup");
         }
         place_ = Place::open;
         length_ = 1;

@@ -153,8 +153,8 @@ TEST_F(Foundation, TheXmlParserRefusesADocumentJustPastEachOfItsLimits) {
          "a tag is longer than 1 MiB"},
         {attributes(32), attributes(33), "more than 32 attributes"},
         // "a" begins and ends with two of them.
-        {element(repeated("<b/>", 4 * 4 * MiB - 8)), element(repeated("<b/>", 4 * 4 * MiB - 4)),
-         "more than 4 Mi elements"},
+        {element(repeated("<b/>", 2 * 4 * MiB - 8)), element(repeated("<b/>", 2 * 4 * MiB - 4)),
+         "more than 2 Mi elements"},
         {names(999, 4, 4), names(1000, 4, 4), "too many names"}, // and "a" makes 1,000 and 1,001
         {names(16, 4096, 4095), names(16, 4096, 4096), "too many names"},
         {"<?xml version='1.0' encoding='UTF-8'?><a/>", "<?xml version='1.0' encoding='ISO-8859-1'?><a/>",

@@ -56,7 +56,8 @@ public:
             if (!getHostFolderHolding(record, other->getAnchorDir())) {
                 continue;
             }
-            Folder& folder = folders_.emplace_back(Folder{.path = other->getAnchorDir(), .targetFile = {}});
+            Folder& folder = folders_.emplace_back(Folder{
+                .path = other->getAnchorDir(), .below = other->getAnchorDir() + u'/', .targetFile = {}});
             // While its folder is missing, a target file that lies outside it stands for no target (the
             // accelerator's and the top model's decisions see to that), so only a folder that is there has
             // a target file to watch. The host is then not asked about targets that were never built here.
@@ -69,7 +70,7 @@ public:
     void operator()(const fs::basic_path& file) {
         for (Folder& folder : folders_) {
             if (!folder.marked &&
-                (file.text() == folder.targetFile || file.text().starts_with(folder.path + u'/'))) {
+                (file.text() == folder.targetFile || file.text().starts_with(folder.below))) {
                 UnfinishedUnpack(record_, folder.path).mark();
                 folder.marked = true;
             }
@@ -79,6 +80,7 @@ public:
 private:
     struct Folder {
         fl::ustring path;
+        fl::ustring below;      // what the paths of the files in it begin with
         fl::ustring targetFile; // empty while unwatched
         bool marked = false;
     };
