@@ -1,7 +1,7 @@
 #include "foundation/Beneath.hpp"
 
-#include <cerrno>
-#include <dirent.h>
+#include "foundation/SystemCall.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,21 +9,14 @@
 namespace fl::filesystem {
 namespace {
 
+using detail::namesIn;
+using detail::newFileMode;
+using detail::retrying;
+
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t newFolderMode = 0777;
-constexpr mode_t newFileMode = 0666;
 // Each try loses only to another process that puts something in the way at that very moment.
 constexpr int tries = 8;
-
-/// Repeats a call that a signal interrupted.
-template <class Call>
-auto retrying(Call call) {
-    auto result = call();
-    while (result < 0 && errno == EINTR) {
-        result = call();
-    }
-    return result;
-}
 
 file_status statusOf(const struct stat& found) {
     using Type = file_status::Type;
@@ -32,29 +25,6 @@ file_status statusOf(const struct stat& found) {
                       : S_ISLNK(found.st_mode) ? Type::symlink
                                                : Type::other;
     return {type, static_cast<std::uint32_t>(found.st_mode & 07777)};
-}
-
-/// The names that a folder holds, but for its own two.
-std::vector<std::string> namesIn(int folder, const basic_path& path) {
-    const int listed = retrying([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (listed < 0) {
-        throw_system_error(path, errno);
-    }
-    DIR* const entries = ::fdopendir(listed);
-    if (entries == nullptr) {
-        const int error = errno;
-        ::close(listed);
-        throw_system_error(path, error);
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(entries);
-    return names;
 }
 
 /// Opens the folder `name` in `parent`. Where the name is missing, or is a link, a real folder takes its
@@ -95,8 +65,13 @@ int openFolderIn(int parent, const std::string& name, const basic_path& path, bo
 Beneath::Beneath(basic_path root) : root_(std::move(root)) {}
 
 Beneath::~Beneath() {
-    for (const Step& step : open_) {
-        ::close(step.descriptor);
+    keepOpen(0);
+}
+
+void Beneath::keepOpen(std::size_t count) {
+    while (open_.size() > count) {
+        ::close(open_.back().descriptor);
+        open_.pop_back();
     }
 }
 
@@ -104,6 +79,15 @@ bool Beneath::holds(const basic_path& path) const {
     const ustring& text = path.text();
     return text == root_.text() || (text.size() > root_.text().size() && text.starts_with(root_.text()) &&
                                     text[root_.text().size()] == u'/');
+}
+
+std::string Beneath::segmentOf(const basic_path& path, ustring_view name) {
+    std::string segment = i18n::to_string(name);
+    // Either would leave the folder by its name alone, and an empty one names the folder itself.
+    if (segment.empty() || segment == "." || segment == "..") {
+        throw_system_error(path, EINVAL);
+    }
+    return segment;
 }
 
 std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
@@ -115,11 +99,7 @@ std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
         ustring_view(path.text()).substr(std::min(path.text().size(), root_.text().size() + 1));
     for (std::size_t start = 0; start < below.size();) {
         const std::size_t end = std::min(below.find(u'/', start), below.size());
-        segments.push_back(i18n::to_string(below.substr(start, end - start)));
-        // Either would leave the folder by its name alone.
-        if (segments.back() == "." || segments.back() == "..") {
-            throw_system_error(path, EINVAL);
-        }
+        segments.push_back(segmentOf(path, below.substr(start, end - start)));
         start = end + 1;
     }
     return segments;
@@ -128,10 +108,13 @@ std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
 int Beneath::openRoot(bool create) {
     if (open_.empty()) {
         const std::string name = root_.narrow();
-        int descriptor = retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        const auto open = [&] {
+            return retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        };
+        int descriptor = open();
         if (descriptor < 0 && errno == ENOENT && create) {
             create_directories(root_);
-            descriptor = retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+            descriptor = open();
         }
         if (descriptor < 0) {
             if (errno == ENOENT) {
@@ -156,10 +139,7 @@ int Beneath::folder(const std::vector<std::string>& segments, std::size_t depth,
     if (shared == depth) {
         return open_[depth].descriptor;
     }
-    while (open_.size() > shared + 1) {
-        ::close(open_.back().descriptor);
-        open_.pop_back();
-    }
+    keepOpen(shared + 1);
     for (std::size_t i = shared; i < depth; ++i) {
         const basic_path reached = basic_path(open_.back().path) / i18n::to_ustring(segments[i]);
         const int descriptor = openFolderIn(open_.back().descriptor, segments[i], reached, create);
@@ -173,10 +153,7 @@ int Beneath::folder(const std::vector<std::string>& segments, std::size_t depth,
 
 void Beneath::forget(std::size_t depth, const std::string& name) {
     if (open_.size() > depth + 1 && open_[depth + 1].name == name) {
-        while (open_.size() > depth + 1) {
-            ::close(open_.back().descriptor);
-            open_.pop_back();
-        }
+        keepOpen(depth + 1);
     }
 }
 
@@ -185,11 +162,8 @@ Beneath::Entry Beneath::entryOf(const basic_path& path, bool create) {
     const ustring& text = path.text();
     const std::size_t end = text.rfind(u'/');
     if (!open_.empty() && end == open_.back().path.size() && text.compare(0, end, open_.back().path) == 0) {
-        std::string name = i18n::to_string(ustring_view(text).substr(end + 1));
-        if (name.empty() || name == "." || name == "..") {
-            throw_system_error(path, EINVAL);
-        }
-        return {open_.back().descriptor, std::move(name), open_.size() - 1};
+        return {open_.back().descriptor, segmentOf(path, ustring_view(text).substr(end + 1)),
+                open_.size() - 1};
     }
     std::vector<std::string> segments = segmentsOf(path);
     if (segments.empty()) {

@@ -76,12 +76,16 @@ private:
         std::size_t depth; // of its folder
     };
 
+    /// One segment of `path`, which must not leave the folder or name it again.
+    static std::string segmentOf(const basic_path& path, ustring_view name);
     std::vector<std::string> segmentsOf(const basic_path& path) const;
     Entry entryOf(const basic_path& path, bool create);
     /// The descriptor of the folder that the first `depth` segments name, or -1 where it is missing or
     /// is no real folder and `create` is false.
     int folder(const std::vector<std::string>& segments, std::size_t depth, bool create);
     int openRoot(bool create);
+    /// Closes the open folders but for the first `count`.
+    void keepOpen(std::size_t count);
     /// Forgets the open folders from the one named `name` in the folder at `depth` on.
     void forget(std::size_t depth, const std::string& name);
     void removeAllIn(int parent, const basic_path& path, const std::string& name);

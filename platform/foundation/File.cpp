@@ -1,6 +1,7 @@
 #include "foundation/File.hpp"
 
 #include "foundation/FileStream.hpp"
+#include "foundation/SystemCall.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,21 +16,10 @@
 namespace fl::filesystem {
 namespace {
 
-constexpr mode_t newFileMode = 0666;
-constexpr const char* ownDescriptors = "/proc/self/fd/";
+using detail::check;
+using detail::newFileMode;
 
-/// Repeats a system call that a signal interrupted, and throws when it fails.
-template <class Call>
-auto check(const basic_path& path, Call call) {
-    auto result = call();
-    while (result < 0 && errno == EINTR) {
-        result = call();
-    }
-    if (result < 0) {
-        throw_system_error(path, errno);
-    }
-    return result;
-}
+constexpr const char* ownDescriptors = "/proc/self/fd/";
 
 std::string folderOf(const basic_path& path) {
     return path.parent_path().empty() ? "." : path.parent_path().narrow();
@@ -49,6 +39,11 @@ std::string temporaryPrefix(const basic_path& target) {
 bool isHexDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+/// A name in the target's folder that nothing else will choose.
+std::string temporaryNameFor(const basic_path& target) {
+    return temporaryPrefix(target) + tmpnam({}, {}).narrow();
 }
 
 /// `prefix`, then the digits and the end that `tmpnam` gives.
@@ -176,7 +171,7 @@ File AtomicFile::create() {
             return {descriptor, target_};
         }
     }
-    temporaryName_ = temporaryPrefix(target_) + tmpnam({}, {}).narrow();
+    temporaryName_ = temporaryNameFor(target_);
     constexpr int flags = O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     return {check(target_, [&] { return ::openat(folder_, temporaryName_.c_str(), flags, newFileMode); }),
             target_};
@@ -188,25 +183,37 @@ int AtomicFile::link(const std::string& name) const {
 }
 
 void AtomicFile::removeLeftTemporaries() const {
-    const int listed = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (entries == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
+    std::vector<std::string> names;
+    try {
+        names = detail::namesIn(folder_, target_.parent_path());
+    } catch (const filesystem_error&) {
         return; // they stay, as they would have without this
     }
     const std::string prefix = temporaryPrefix(target_);
-    std::vector<std::string> left;
+    for (const std::string& name : names) {
+        if (isTemporaryOf(name, prefix) && name != temporaryName_) {
+            ::unlinkat(folder_, name.c_str(), 0);
+        }
+    }
+}
+
+std::vector<std::string> detail::namesIn(int folder, const basic_path& path) {
+    const int listed = check(path, [&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    DIR* const entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        const int error = errno;
+        ::close(listed);
+        throw_system_error(path, error);
+    }
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(entries)) {
-        if (isTemporaryOf(entry->d_name, prefix) && entry->d_name != temporaryName_) {
-            left.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
         }
     }
     ::closedir(entries);
-    for (const std::string& name : left) {
-        ::unlinkat(folder_, name.c_str(), 0);
-    }
+    return names;
 }
 
 void AtomicFile::commit(Durability durability) {
@@ -227,7 +234,7 @@ void AtomicFile::commit(Durability durability) {
             removeLeftTemporaries();
         }
         if (temporaryName_.empty()) {
-            temporaryName_ = temporaryPrefix(target_) + tmpnam({}, {}).narrow();
+            temporaryName_ = temporaryNameFor(target_);
             check(target_, [&] { return link(temporaryName_); });
         }
         check(target_, [&] { return ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()); });

@@ -30,17 +30,17 @@ zvsvString ContentDigest::finish(const crypto::Bytes* salt) {
     return fl::i18n::to_ustring(crypto::utils::base64Encode(digest));
 }
 
-void ContentDigest::add(const fl::filesystem::File& file) {
-    file.forEachChunk([this](std::string_view chunk) { add(chunk); });
+void ContentDigest::addFile(const zvsvString& name, const std::function<fl::filesystem::File()>& open) {
+    try {
+        open().forEachChunk([this](std::string_view chunk) { add(chunk); });
+    } catch (const fl::filesystem::filesystem_error&) {
+        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(name));
+    }
 }
 
 zvsvString getHashForFile(const zvsvString& fileName, const crypto::Bytes* salt) {
     ContentDigest digest;
-    try {
-        digest.add(fl::filesystem::File::open(fileName));
-    } catch (const fl::filesystem::filesystem_error&) {
-        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(fileName));
-    }
+    digest.addFile(fileName, [&] { return fl::filesystem::File::open(fileName); });
     return digest.finish(salt);
 }
 

@@ -7,14 +7,17 @@
 #include "services/Array.hpp"
 #include "services/HostString.hpp"
 
+#include <functional>
+
 namespace mdlref {
 
 /// The digest of a part's content, taken as the content passes, so that nothing has to be read twice.
 class ContentDigest {
 public:
     void add(std::string_view bytes) { sha512_.add(bytes); }
-    /// Its content from the start.
-    void add(const fl::filesystem::File& file);
+    /// The content, from the start, of the file that `open` gives; one that cannot be opened or read is
+    /// reported as the file `name` that could not be read.
+    void addFile(const zvsvString& name, const std::function<fl::filesystem::File()>& open);
 
     /// Base64(SHA-512(SHA-512(content) + salt)), or Base64(SHA-512(content)) when `salt` is null.
     zvsvString finish(const foundation::crypto::Bytes* salt);

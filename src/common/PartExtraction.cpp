@@ -1,5 +1,3 @@
-#include "common/HostCall.hpp"
-#include "common/Messages.hpp"
 #include "common/ModelRefOPCPackage.hpp"
 #include "common/PackageNames.hpp"
 #include "foundation/File.hpp"
@@ -61,11 +59,7 @@ bool ModelRefOPCPackage::extractionRequired(fs::Beneath& below, const Part& part
 
 zvsvString ModelRefOPCPackage::signatureOfFile(fs::Beneath& below, const Path& file) const {
     ContentDigest digest;
-    try {
-        digest.add(below.openFile(file));
-    } catch (const fs::filesystem_error&) {
-        zvcache::throwDiagnostic(Zorvel::protectedModel::CouldNotReadFile(file.text()));
-    }
+    digest.addFile(file.text(), [&] { return below.openFile(file); });
     return helper_.getSaltedHashForContent(digest);
 }
 
