@@ -129,7 +129,10 @@ fl::ustring Relationship::getExtension(const fl::ustring& fileName) {
 
 fl::ustring Relationship::getDestination(const fl::ustring& release, const fl::ustring& platform,
                                          const FileData& file) const {
-    fl::ustring folder = file.packageFolder.empty() ? u"" : file.packageFolder + u'/';
+    fl::ustring folder(file.packageFolder());
+    if (!folder.empty()) {
+        folder += u'/';
+    }
     if (zvcache::getPlatformString(false) == u"win64") {
         std::replace(folder.begin(), folder.end(), u'\\', u'/');
     }
@@ -137,23 +140,34 @@ fl::ustring Relationship::getDestination(const fl::ustring& release, const fl::u
            u'/' + folder + Path(file.sourcePath).filename();
 }
 
+fl::ustring_view FileData::packageFolder() const {
+    const fl::ustring_view tail = place();
+    const std::size_t nameStart = tail.rfind(u'/');
+    return nameStart == fl::ustring_view::npos ? fl::ustring_view() : tail.substr(0, nameStart);
+}
+
 void Relationship::addFileToList(const Path& file, const Path& relativeFolder, const Path& searchRoot) {
-    FileData data{file.text(), {}};
+    const std::size_t nameStart = file.parent_path().text().size();
+    FileData data{file.text(), nameStart};
     if (keepSubFolders) {
-        const fl::ustring folder = file.parent_path().text();
-        data.packageFolder =
-            folder.substr(std::min(folder.size(), lengthOfLocalPrefix(searchRoot, relativeFolder)));
+        // The folder starts after a slash, so the place of a file directly below it starts at the name's.
+        data.folderStart = std::min(nameStart, lengthOfLocalPrefix(searchRoot, relativeFolder));
     }
-    fl::ustring place = data.packageFolder + u'/' + file.filename();
-    if (!foundation::xml::canHold(place)) {
+    if (!foundation::xml::canHold(data.place())) {
         raise(Zorvel::cache::unsupportedFileName(file.text()));
     }
-    // A kind that keeps no folders would store both files and restore them into one.
-    if (const auto [taken, isFree] = restoredPlaces.try_emplace(std::move(place), data.sourcePath);
-        !isFree && taken->second != data.sourcePath) {
-        raise(Zorvel::cache::filesOfOneName(taken->second, data.sourcePath));
+    const fl::ustring_view place = data.place();
+    if (const auto taken = restoredPlaces.find(place); taken != restoredPlaces.end()) {
+        // A kind that keeps no folders would store both files and restore them into one.
+        if (taken->second->sourcePath != data.sourcePath) {
+            raise(Zorvel::cache::filesOfOneName(taken->second->sourcePath, data.sourcePath));
+        }
+        return;
     }
-    collectedFiles.insert(std::move(data));
+    // A file that two searches find keeps the place of the first, and only that place is taken.
+    if (const auto [kept, isNew] = collectedFiles.insert(std::move(data)); isNew) {
+        restoredPlaces.emplace(kept->place(), &*kept);
+    }
 }
 
 bool Relationship::entersFolderNamed(const fl::ustring& name) const {

@@ -14,9 +14,16 @@
 
 namespace mdlref {
 
+/// A collected file. A target may hold many files of long names, so the path is held once: where the file
+/// comes back is a tail of it.
 struct FileData {
     fl::ustring sourcePath;
-    fl::ustring packageFolder; // empty for a file that lies directly under its relationship
+    std::size_t folderStart = 0; // where the folder that the file keeps begins; at the name's slash for none
+
+    /// Empty for a file that lies directly under its relationship.
+    fl::ustring_view packageFolder() const;
+    /// Its place below the relationship that it is restored into.
+    fl::ustring_view place() const { return fl::ustring_view(sourcePath).substr(folderStart); }
 
     /// A file is the same file wherever it is to go. The paths of a folder share most of their length.
     bool operator<(const FileData& other) const { return fl::less_by_units(sourcePath, other.sourcePath); }
@@ -112,7 +119,7 @@ protected:
     fl::ustring fixedPartName;
     std::set<FileData> collectedFiles;
     // Where each collected file comes back below the relationship, so that two files never claim one place.
-    std::unordered_map<fl::ustring, fl::ustring> restoredPlaces;
+    std::unordered_map<fl::ustring_view, const FileData*> restoredPlaces;
     fl::ustring targetSuffix;
     std::set<fl::ustring> excludedExtensions; // with their dots; a file's own is compared in lower case
     std::set<fl::ustring> excludedFolders;
