@@ -5,6 +5,7 @@ Exits with 1 when a figure misses its limit. Works in $TMPDIR, and needs about 1
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import struct
@@ -12,12 +13,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 import zipfile
 from pathlib import Path
 
 MODEL = "plant"
 PACKAGE = MODEL + ".zvxc"
 SIM = Path("zvprj/sim") / MODEL
+SIM_PARTS = "/2026-2/linux64/accel/sim_2026-2_linux64/"  # where a package of the default release holds SIM
 
 
 def write(path, content):
@@ -56,6 +59,30 @@ def make_small_files(folder, count):
     return make_target(folder)
 
 
+def make_empty_files(folder, count, name):
+    """`count` empty files, a thousand to a folder, with the names that `name` gives by number."""
+    for i in range(count):
+        path = folder / SIM / f"g{i // 1000:03d}" / name(i)
+        if i % 1000 == 0:
+            path.parent.mkdir(parents=True)
+        path.touch()
+    return make_target(folder)
+
+
+def long_name(length):
+    """Names of files whose part names are `length` characters long: a chain of long folder names, then the
+    file's own."""
+    chain = "/".join(["d" * 240] * 15)
+    rest = length - len(f"{SIM_PARTS}{SIM}/g000/{chain}/")
+    assert 0 < rest < 256
+    return lambda i: f"{chain}/" + f"{i}.c".rjust(rest, "f")
+
+
+def odd_name(i):
+    """Names that the package stores under another part name: no dot, a `%`, a character beyond ASCII."""
+    return (f"f{i}", f"f{i}%.c", f"f{i}\u00e9.c")[i % 3]
+
+
 def make_large_file(folder):
     with open(make_target(folder) / SIM / "large.bin", "wb") as file:
         piece = compiler_file("-print-prog-name=cc1plus").read_bytes()
@@ -83,41 +110,149 @@ def make_inflating_package(package, into, size):
             crafted.writestr(entry.filename, content, zipfile.ZIP_DEFLATED, 9)
 
 
-def rewrite_part(package, into, name, edit):
-    """The package, with `edit` of the content of its part `name` in place of it."""
+def rewrite_parts(package, into, edits):
+    """The package, with the content of each part that `edits` names replaced by that edit of it."""
     with zipfile.ZipFile(package) as sound, zipfile.ZipFile(into, "w") as crafted:
         for entry in sound.infolist():
             content = sound.read(entry)
-            crafted.writestr(entry.filename, edit(content) if entry.filename == name else content,
-                             zipfile.ZIP_DEFLATED, 9)
+            edit = edits.get(entry.filename)
+            crafted.writestr(entry.filename, edit(content) if edit else content, zipfile.ZIP_DEFLATED, 9)
 
 
-def hostile_content_types():
-    """Edits of the table of content types, which the container reads first, that once cost far more to read
-    than their packages' sizes."""
-    size = 120 << 20
+def inserting(payload, after=None):
+    """An edit that puts `payload` right after the tag that begins with `after`, or after the root's tag."""
+    def edit(content):
+        tag = content.index(after) if after else content.index(b"<", content.index(b"?>") + 2)
+        start = content.index(b">", tag) + 1
+        return content[:start] + payload + content[start:]
+    return edit
 
-    def within(payload):
-        def edit(content):
-            start = content.index(b">", content.index(b"<Types")) + 1
-            return content[:start] + payload + content[start:]
-        return edit
+
+CONTENT_TYPES, RELATIONSHIPS, SIGNATURES = "[Content_Types].xml", "_rels/.rels", "info/partSignatures.xml"
+FOLDERS, MASTER, PART_INFORMATION = "info/currentFolderBrowser.xml", "info/masterInformation.xml", "info/partInformation.xml"
+CORE, HOST = "properties/core.xml", "properties/host.xml"
+FILL = 120 << 20  # just under what a part may inflate to
+KEPT = (1 << 20) - 200  # just under what a tag, or an element's text, may hold
+
+
+def filled(piece, size=FILL):
+    return piece * (size // len(piece))
+
+
+def identifier():
+    return str(uuid.uuid4()).encode()
+
+
+def kept_texts(sound):
+    """Each kind of text that a reader keeps, by the part that holds it and an edit that puts a number of such
+    texts of about 1 MiB into it, each told apart by its number, as texts that a reader keeps must be."""
+    information = next(name for name in sound.namelist() if name.endswith("/info/extraInformation.xml"))
+    text = b"k" * KEPT
+
+    def inserted(after, piece):
+        return lambda count: inserting(b"".join(piece(b"%d" % i, text) for i in range(count)), after)
+
+    def requested_names(count):
+        """Another name for each part that is stored under another name than its own."""
+        numbers = iter(range(count))
+        return lambda content: re.sub(rb"<origPartName>[^<]*", lambda _: b"<origPartName>/%d%s" % (next(numbers), text),
+                                      content, count=count)
+
+    return {
+        "Override part names": (CONTENT_TYPES, inserted(None, lambda i, text: (
+            b'<Override PartName="/%s%s" ContentType="a/b"/>' % (i, text)))),
+        "Default extensions": (CONTENT_TYPES, inserted(None, lambda i, text: (
+            b'<Default Extension="%s%s" ContentType="a/b"/>' % (i, text)))),
+        "distinct content types": (CONTENT_TYPES, inserted(None, lambda i, text: (
+            b'<Default Extension="x%s" ContentType="a/%s%s"/>' % (i, i, text)))),
+        "External relationship targets": (RELATIONSHIPS, inserted(None, lambda i, text: (
+            b'<Relationship Id="x%s" TargetMode="External" Type="urn:x" Target="%s%s"/>' % (i, i, text)))),
+        "External relationship types": (RELATIONSHIPS, inserted(None, lambda i, text: (
+            b'<Relationship Id="y%s" TargetMode="External" Type="urn:%s%s" Target="urn:x"/>' % (i, i, text)))),
+        "signature md5 values": (SIGNATURES, inserted(None, lambda i, text: (
+            b'<signature xmlns="" part="/%s" md5="%s"/>' % (i, text)))),
+        "signature part names": (SIGNATURES, inserted(None, lambda i, text: (
+            b'<signature xmlns="" part="/%s%s" md5="AAAA"/>' % (i, text)))),
+        "release texts of the folders": (FOLDERS, inserted(None, lambda i, text: (
+            b'<Release xmlns="" value="%s%s"><Platform value="linux64"/></Release>' % (i, text)))),
+        "release texts of the master": (MASTER, inserted(b"<entries", lambda i, text: (
+            b'<zvcache.ReleaseMap id="%s"><release>%s%s</release><platforms>linux64</platforms>'
+            b'</zvcache.ReleaseMap>' % (str(uuid.uuid4()).encode(), i, text)))),
+        "platforms of a release of the master": (MASTER, inserted(b"<zvcache.ReleaseMap", lambda i, text: (
+            b"<platforms>%s%s</platforms>" % (i, text)))),
+        "sub-models of the information": (information, inserted(b"<zvcache.Information", lambda i, text: (
+            b"<subModels>%s%s</subModels>" % (i, text)))),
+        "requested part names": (PART_INFORMATION, requested_names),
+        "texts of the core properties": (CORE, inserted(None, lambda i, text: b"<cp:t%s>%s</cp:t%s>" % (i, text, i))),
+        "texts of the host properties": (HOST, inserted(None, lambda i, text: b"<t%s>%s</t%s>" % (i, text, i))),
+    }
+
+
+def keeping(kinds, share=1):
+    """Edits that put as many texts of each of `kinds` into its part as fit into a part, or `share` of that."""
+    count = FILL // (KEPT + 400) // share
+    edits = {}
+    for part, edit in kinds:
+        edit = edit(count)
+        earlier = edits.get(part)
+        edits[part] = edit if earlier is None else lambda content, earlier=earlier, edit=edit: edit(earlier(content))
+    return edits
+
+
+NAMESPACED = b"<x%s/>" % b"".join(b' xmlns:n%d="urn:%d"' % (i, i) for i in range(30))
+
+
+def markup_at_limits():
+    """Markup just under what a part may hold of each piece, by its kind."""
+    yield "tags of 31 attributes", filled(b"<x%s/>" % b"".join(b' a%d=""' % i for i in range(31)))
+    yield "2,090,000 empty elements", b"<e/>" * 2_090_000
+    yield "tags of 30 namespace declarations", filled(NAMESPACED)
+    yield "runs of &amp;", filled(b"<x>%s</x>" % (b"&amp;" * ((1 << 20) // 5 - 20)))
+
+
+def hostile_edits(package):
+    """Edits of parts, by their kind and then by the parts that they edit, that once cost far more to read than
+    their packages' sizes. One at a time, since each holds some hundred MiB."""
+    with zipfile.ZipFile(package) as sound:
+        markup = [name for name in sound.namelist() if name.endswith((".xml", ".rels"))]
+        relationships = sound.read(RELATIONSHIPS).decode()
+        signature = re.search(rb"<signature [^>]*/>", sound.read(SIGNATURES)).group()
+        kept = kept_texts(sound)
+    of_one_part = re.search(r'Type="([^"]*)" Target="([^"]*binfo_mdlref\.vxd)"', relationships).groups()
 
     def in_utf16(content):
         text = content.decode().replace('encoding="UTF-8"', 'encoding="UTF-16"')
-        return ("\ufeff" + text.replace("<Default", "\u3c3c" * (size // 2) + "<Default", 1)).encode("utf-16-le")
+        return ("\ufeff" + text.replace("<Default", "\u3c3c" * (FILL // 2) + "<Default", 1)).encode("utf-16-le")
 
     piece = (1 << 20) - 100
-    return {
-        "text after comments": within((b"x" * piece + b"<!---->") * (size // piece)),
-        "CDATA full of <": within(b"<![CDATA[" + b"<" * size + b"]]>"),
-        "a comment full of <": within(b"<!--" + b"<" * size + b"-->"),
-        "an instruction full of <": within(b"<?p " + b"<" * size + b"?>"),
-        "UTF-16 text of bytes 0x3C": in_utf16,
-        "2,000,000 element names": within(b"".join(b"<e%d/>" % i for i in range(2_000_000))),
-        "31,000,000 elements": within(b"<e/>" * 31_000_000),
-        "100 tags of 90,000 attributes": within((b"<x" + b"".join(b' a%d=""' % i for i in range(90_000)) + b"/>") * 100),
-    }
+    for kind, edit in (
+            ("text after comments", lambda: inserting((b"x" * piece + b"<!---->") * (FILL // piece))),
+            ("CDATA full of <", lambda: inserting(b"<![CDATA[" + b"<" * FILL + b"]]>")),
+            ("a comment full of <", lambda: inserting(b"<!--" + b"<" * FILL + b"-->")),
+            ("an instruction full of <", lambda: inserting(b"<?p " + b"<" * FILL + b"?>")),
+            ("UTF-16 text of bytes 0x3C", lambda: in_utf16),
+            ("2,000,000 element names", lambda: inserting(b"".join(b"<e%d/>" % i for i in range(2_000_000)))),
+            ("31,000,000 elements", lambda: inserting(b"<e/>" * 31_000_000)),
+            ("100 tags of 90,000 attributes", lambda: inserting(
+                (b"<x" + b"".join(b' a%d=""' % i for i in range(90_000)) + b"/>") * 100)),
+            ("a declaration of 200 MiB with ?>", lambda: lambda content: content.replace(
+                b'standalone="yes"?>', b'standalone="?>' + b"y" * (200 << 20) + b'"?>', 1)),
+            ("a NUL and junk after the root", lambda: lambda content: content + b"\0" + filled(b"junk"))):
+        yield kind, {CONTENT_TYPES: edit()}
+    for kind, where in kept.items():
+        yield kind, keeping([where])
+    five = ("Override part names", "External relationship targets", "signature md5 values",
+            "release texts of the folders", "release texts of the master")
+    yield "five kinds of kept text at once", keeping([kept[kind] for kind in five])
+    yield "every kind of kept text at once", keeping(kept.values(), share=3)
+    for kind, payload in markup_at_limits():
+        yield kind, {CONTENT_TYPES: inserting(payload)}
+        yield kind + ", in every part", {part: inserting(payload) for part in markup}
+    yield "500,000 relationships to one part", {RELATIONSHIPS: inserting(b"".join(
+        b'<Relationship Id="m%d" Type="%s" Target="%s"/>' % (i, *map(str.encode, of_one_part))
+        for i in range(500_000)))}
+    yield "2,000,000 signature rows", {SIGNATURES: inserting(b"".join(
+        re.sub(rb'part="[^"]*"', b'part="/s%d"' % i, signature) for i in range(2_000_000)))}
 
 
 def make_overlapping_package(package, into, copies):
@@ -250,34 +385,72 @@ class Bench:
                                     128, may_fail=True)
         print(f"{'':<34}   {'restored' if restored else 'refused as damaged'}", flush=True)
 
-    def hostile(self):
-        """Packages of a few MiB at most that once took gigabytes or minutes to read, each restored once."""
-        small = make_target(self.empty_folder())
-        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
-        crafted = {}
-        for kind, edit in hostile_content_types().items():
-            crafted[kind] = self.empty_folder()
-            rewrite_part(small / PACKAGE, crafted[kind] / PACKAGE, "[Content_Types].xml", edit)
-        crafted["a model name of 120 MiB"] = self.empty_folder()
-        make_inflating_package(small / PACKAGE, crafted["a model name of 120 MiB"] / PACKAGE, 120 << 20)
-        crafted["60,000 entries on one's bytes"] = self.empty_folder()
-        make_overlapping_package(small / PACKAGE, crafted["60,000 entries on one's bytes"] / PACKAGE, 60_000)
-
+    def measure(self, command):
+        """Whether the command succeeded, its peak memory in MiB, and its CPU and wall-clock seconds."""
         measured = self.root / "measured"
+        run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S %e", "-o", measured, *command],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        kibibytes, user, system, wall = measured.read_text().split()[-4:]
+        return run.returncode == 0, int(kibibytes) / 1024, float(user) + float(system), float(wall)
+
+    def hostile(self):
+        """Packages of a few MiB at most that once took gigabytes or seconds to read, each restored once, beside
+        the sound package of the same target."""
+        small = make_target(self.empty_folder())
+        for i in range(FILL // KEPT):
+            write(small / SIM / f"odd{i}%.c", b"/* a name that needs a row of part information */\n")
+        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
+        _, sound_memory, sound_cpu, _ = self.measure(self.restore(small))
+        print(f"{'the sound package':<50} {(small / PACKAGE).stat().st_size >> 10:>6} KiB, restored  "
+              f"{sound_memory:6.1f} MiB  {sound_cpu:5.2f} s cpu", flush=True)
+
+        def crafts():
+            for kind, edits in hostile_edits(small / PACKAGE):
+                yield kind, lambda into, edits=edits: rewrite_parts(small / PACKAGE, into, edits)
+            yield "a model name of 120 MiB", lambda into: make_inflating_package(small / PACKAGE, into, FILL)
+            yield "60,000 entries on one's bytes", lambda into: make_overlapping_package(small / PACKAGE, into, 60_000)
+
         worst = []
-        for kind, folder in crafted.items():
+        for kind, craft in crafts():
+            folder = self.empty_folder()
+            craft(folder / PACKAGE)
             size = (folder / PACKAGE).stat().st_size
-            run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", measured, *self.work("restore", folder)],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            kibibytes, user, system = measured.read_text().split()[-3:]
-            memory, cpu = int(kibibytes) / 1024, float(user) + float(system)
-            outcome = "restored" if run.returncode == 0 else "refused"
-            print(f"{kind:<34} {size >> 10:>6} KiB, {outcome:<9} {memory:6.1f} MiB  {cpu:5.2f} s cpu", flush=True)
-            worst.append((cpu, memory, kind))
+            restored, memory, cpu, _ = self.measure(self.work("restore", folder))
+            outcome = "restored" if restored else "refused"
+            print(f"{kind:<50} {size >> 10:>6} KiB, {outcome:<9} {memory:6.1f} MiB  {cpu:5.2f} s cpu", flush=True)
+            worst.append((cpu, memory - sound_memory, kind))
+            shutil.rmtree(folder)
         cpu, _, kind = max(worst)
-        self.report("hostile packages, most cpu", kind, cpu, 1.0, "s")
+        self.report("hostile packages, most cpu", kind, cpu, 0.5, "s")
         _, memory, kind = max(worst, key=lambda row: row[1])
-        self.report("hostile packages, peak memory", kind, memory, 128, "MiB")
+        self.report("the same, most memory beyond sound", kind, memory, 64, "MiB")
+
+    def measure_whole(self, work, subject, command, limit=None):
+        done, memory, cpu, wall = self.measure(command)
+        self.missed |= not done
+        print(f"{work + ', ' + subject:<50} {'done' if done else 'FAILED':<7} {wall:6.1f} s, {cpu:6.1f} s cpu",
+              flush=True)
+        self.report("", f"peak memory, {work}", memory, limit, "MiB")
+        return done
+
+    def full_size(self):
+        """The targets whose tables grow most for each file, at the sizes at which a pack once wrote a package
+        that its restore refused."""
+        for subject, count, name, limit in (
+                ("349,525 empty files named with a row each", 349_525, odd_name, None),
+                ("640,000 empty files of short dotted names", 640_000, lambda i: f"{i}.c", None),
+                ("34,000 files of 3,800-character names", 34_000, long_name(3800), None),
+                ("40,000 files of 3,800-character names", 40_000, long_name(3800), 512)):
+            target = make_empty_files(self.empty_folder(), count, name)
+            packed = self.measure_whole("pack", subject, self.pack(target), limit)
+            if packed:
+                with zipfile.ZipFile(target / PACKAGE) as package:
+                    longest = max(len(entry.filename) for entry in package.infolist()) + 1
+                print(f"{'':<50} {(target / PACKAGE).stat().st_size / 1e6:.0f} MB, longest part name {longest}")
+                restore = self.restore(target)
+                self.measure_whole("restore", subject, restore)
+                shutil.rmtree(restore[-1])
+            shutil.rmtree(target)
 
     def scaling(self):
         few, many = (make_small_files(self.root / str(count), count) for count in (2_000, 20_000))
@@ -306,7 +479,7 @@ class Bench:
 
 
 def main():
-    parts = ["real_target", "hostile", "scaling", "large_file"]
+    parts = ["real_target", "hostile", "scaling", "large_file", "full_size"]
     parser = argparse.ArgumentParser(prog="./dev bench", description=__doc__)
     parser.add_argument("zvhost", help=argparse.SUPPRESS)
     parser.add_argument("--runs", type=int, default=7)
