@@ -83,8 +83,9 @@ bool Beneath::holds(const basic_path& path) const {
 
 std::string Beneath::segmentOf(const basic_path& path, ustring_view name) {
     std::string segment = i18n::to_string(name);
-    // Either would leave the folder by its name alone, and an empty one names the folder itself.
-    if (segment.empty() || segment == "." || segment == "..") {
+    // Either dot name would leave the folder by its name alone, and an empty one names the folder itself.
+    // The system ends a name at a NUL, so that one holding it would name another entry.
+    if (segment.empty() || segment == "." || segment == ".." || segment.find('\0') != std::string::npos) {
         throw_system_error(path, EINVAL);
     }
     return segment;
@@ -108,6 +109,9 @@ std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
 int Beneath::openRoot(bool create) {
     if (open_.empty()) {
         const std::string name = root_.narrow();
+        if (name.find('\0') != std::string::npos) { // which would end it early
+            throw_system_error(root_, EINVAL);
+        }
         const auto open = [&] {
             return retrying([&] { return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
         };

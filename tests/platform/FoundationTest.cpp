@@ -343,15 +343,19 @@ TEST_F(Foundation, NothingBelowAFolderIsWrittenOrRemovedThroughALink) {
     }
 }
 
-TEST_F(Foundation, ANameThatLeavesTheFolderIsRefusedAndALinkAtTheFolderIsFollowed) {
+// The system ends a name at a NUL, so that "a\0b" would be "a".
+TEST_F(Foundation, ANameThatLeavesTheFolderOrHoldsANulIsRefusedAndALinkAtTheFolderIsFollowed) {
     using fl::filesystem::Beneath;
+    using namespace std::string_literals;
     writeFile(root / "real/kept", "kept");
     std::filesystem::create_symlink(root / "real", root / "root");
     Beneath below(u(root / "root"));
-    for (const char* name : {"../escaped", "a/../../escaped", "."}) {
+    for (const std::string& name : {"../escaped"s, "a/../../escaped"s, "."s, "a\0b"s, "a\0b/c"s}) {
         EXPECT_ANY_THROW(below.createFile(u(root / "root") + u"/" + fl::i18n::to_ustring(name))) << name;
     }
     EXPECT_ANY_THROW(below.createFile(u(root / "elsewhere")));
+    const fl::ustring cut = u(root / "real") + u'\0' + u"x";
+    EXPECT_ANY_THROW(Beneath(cut).createFile(cut + u"/file"));
     below.writeFile(u(root / "root/sub/new"), "new");
     EXPECT_EQ(readFiles(root / "real"), (Files{{"kept", "kept"}, {"sub/new", "new"}}));
     EXPECT_FALSE(std::filesystem::exists(root / "escaped"));
