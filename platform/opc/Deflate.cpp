@@ -71,10 +71,16 @@ private:
 
 } // namespace
 
+// Up to this size, an entry is held until it is known whole. Past it, a header of its own Huffman tables
+// costs little beside what they save.
+constexpr std::size_t smallEntry = std::size_t{2} * 1024;
+
 struct Deflater::State {
     isal_zstream stream;
     std::array<std::uint8_t, ISAL_DEF_LVL2_DEFAULT> levelBuffer;
     Chunk output;
+    std::array<char, smallEntry> held;
+    std::size_t heldSize = 0;
 };
 
 Deflater::Deflater(Sink sink) : sink_(std::move(sink)), state_(std::make_unique<State>()) {}
@@ -82,20 +88,46 @@ Deflater::Deflater(Sink sink) : sink_(std::move(sink)), state_(std::make_unique<
 Deflater::~Deflater() = default;
 
 void Deflater::begin(int level) {
+    level_ = level;
+    isStarted_ = false;
+    state_->heldSize = 0;
+    info_ = {};
+}
+
+void Deflater::start(int level) {
     isal_zstream& stream = state_->stream;
     isal_deflate_init(&stream);
     stream.level = level;
-    stream.level_buf = state_->levelBuffer.data();
-    stream.level_buf_size = sizeof state_->levelBuffer;
+    if (level == 0) {
+        isal_deflate_set_hufftables(&stream, nullptr, IGZIP_HUFFTABLE_STATIC);
+    } else {
+        stream.level_buf = state_->levelBuffer.data();
+        stream.level_buf_size = sizeof state_->levelBuffer;
+    }
     stream.avail_in = 0;
     stream.next_out = bytesOf(state_->output.data());
     stream.avail_out = sizeof(Chunk);
-    info_ = {};
+    isStarted_ = true;
 }
 
 void Deflater::add(std::string_view bytes) {
     info_.crc = crc32_gzip_refl(info_.crc, bytesOf(bytes.data()), bytes.size());
     info_.size += bytes.size();
+    if (!isStarted_) {
+        const std::size_t heldSize = state_->heldSize;
+        if (bytes.size() <= smallEntry - heldSize) {
+            std::copy(bytes.begin(), bytes.end(),
+                      state_->held.begin() + static_cast<std::ptrdiff_t>(heldSize));
+            state_->heldSize += bytes.size();
+            return;
+        }
+        start(level_);
+        feed({state_->held.data(), heldSize});
+    }
+    feed(bytes);
+}
+
+void Deflater::feed(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::string_view piece = bytes.substr(0, sizeof(Chunk));
         state_->stream.next_in = bytesOf(piece.data());
@@ -108,6 +140,12 @@ void Deflater::add(std::string_view bytes) {
 }
 
 ContentInfo Deflater::finish() {
+    if (!isStarted_) {
+        // Given at once with its end, the entry makes one block.
+        start(0);
+        state_->stream.next_in = bytesOf(state_->held.data());
+        state_->stream.avail_in = static_cast<std::uint32_t>(state_->heldSize);
+    }
     state_->stream.end_of_stream = 1;
     while (state_->stream.internal_state.state != ZSTATE_END) {
         run();

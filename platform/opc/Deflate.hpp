@@ -17,7 +17,9 @@ struct ContentInfo {
     std::uint64_t storedSize = 0;
 };
 
-/// Deflates one entry after another through the same buffers.
+/// Deflates one entry after another through the same buffers. An entry of a few KiB would spend most of its
+/// time on Huffman tables of its own, and would carry them in a header as long as a tenth of it: it is
+/// deflated with the fixed tables that the format defines, which any reader inflates.
 class Deflater {
 public:
     using Sink = std::function<void(std::string_view bytes)>;
@@ -31,10 +33,14 @@ public:
 
 private:
     struct State;
+    void start(int level);
+    void feed(std::string_view bytes);
     void run();
 
     Sink sink_;
     ContentInfo info_;
+    int level_ = 0;
+    bool isStarted_ = false;
     std::unique_ptr<State> state_;
 };
 

@@ -411,6 +411,30 @@ TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip6
     EXPECT_EQ(std::system(("unzip -tqq " + file.string() + " >/dev/null").c_str()), 0);
 }
 
+// Entries of a few KiB are held until they are whole and deflated apart from larger ones, whatever pieces
+// they come in; another reader must inflate every one alike.
+TEST_F(Container, EntriesOfEverySizeAreStandardDeflate) {
+    const std::string content = repeated("small ", 30'000) + noise(40'000, 3);
+    const std::size_t sizes[] = {1, 2047, 2048, 2049, 70'000};
+    {
+        Opened edited(file, OpenMode::readWrite);
+        for (const std::size_t size : sizes) {
+            const PartName name(fl::i18n::to_ustring("/s" + std::to_string(size) + ".bin"));
+            const auto stream = edited.package.createPart(name, ContentType(u"text/plain")).getOutputStream();
+            for (std::size_t at = 0; at < size; at += 1000) {
+                stream->write(std::string_view(content).substr(at, std::min<std::size_t>(1000, size - at)));
+            }
+            stream->close();
+        }
+        edited.package.close();
+    }
+    ASSERT_EQ(std::system(("unzip -qq " + file.string() + " -d " + (root / "out").string()).c_str()), 0);
+    for (const std::size_t size : sizes) {
+        EXPECT_EQ(readFile(root / "out" / ("s" + std::to_string(size) + ".bin")), content.substr(0, size))
+            << size;
+    }
+}
+
 TEST_F(Container, EntriesThatShareBytesOrLocalHeadersThatSayOtherwiseMakeAnArchiveDamaged) {
     const Contents contents{{"a.txt", "same"}, {"b.txt", "same"}, {"c.txt", "other"}, {"d.txt", "same"}};
     writeArchive(file, contents);
