@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <type_traits>
 
 namespace fl {
 
@@ -32,7 +33,12 @@ constexpr utf::code_point replacementCharacter = 0xFFFD;
 template <class To, class From, class OnStrayUnit>
 std::basic_string<To> transcode(std::basic_string_view<From> text, OnStrayUnit onStrayUnit) {
     // Nearly all text is ASCII, and this way through is several times faster.
-    if (std::reduce(text.begin(), text.end(), 0U, std::bit_or<unsigned>()) < 0x80) {
+    if constexpr (std::is_same_v<From, char16_t>) {
+        std::string ascii(text.size(), '\0');
+        if (narrow_ascii(text, ascii.data(), 0, 0x7F) == text.size()) {
+            return ascii;
+        }
+    } else if (std::reduce(text.begin(), text.end(), 0U, std::bit_or<unsigned>()) < 0x80) {
         return {text.begin(), text.end()};
     }
     std::basic_string<To> result;

@@ -58,6 +58,39 @@ inline std::size_t first_difference(ustring_view left, ustring_view right, std::
     return at;
 }
 
+/// Copies `text` into `to` as one byte for each unit, for as long as each unit lies from `low` to `high`
+/// (both below 0x80) and is none of `stops`; gives how many it copied. ASCII on its way into UTF-8 is
+/// copied by the block. Inline, as it is the whole of most conversions.
+inline std::size_t narrow_ascii(ustring_view text, char* to, char16_t low, char16_t high,
+                                ustring_view stops = {}) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t unitsPerBlock = sizeof(__m128i) / sizeof(char16_t);
+    // Signed comparisons, so that every unit from 0x8000 is below `low` too.
+    const __m128i below = _mm_set1_epi16(static_cast<short>(low));
+    const __m128i above = _mm_set1_epi16(static_cast<short>(high));
+    for (; at + unitsPerBlock <= text.size(); at += unitsPerBlock) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        __m128i refused = _mm_or_si128(_mm_cmplt_epi16(units, below), _mm_cmpgt_epi16(units, above));
+        for (const char16_t stop : stops) {
+            refused = _mm_or_si128(refused, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(stop))));
+        }
+        if (_mm_movemask_epi8(refused) != 0) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit < low || unit > high || stops.find(unit) != ustring_view::npos) {
+            break;
+        }
+        to[at] = static_cast<char>(unit);
+    }
+    return at;
+}
+
 /// `left < right`, found by `first_difference`.
 inline bool less_by_units(ustring_view left, ustring_view right) {
     const std::size_t at = first_difference(left, right);

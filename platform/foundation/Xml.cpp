@@ -39,10 +39,6 @@ struct NameHash {
     std::size_t operator()(fl::ustring_view name) const { return std::hash<fl::ustring_view>()(name); }
 };
 
-constexpr auto isPlain = [](char16_t unit) {
-    return unit >= u' ' && unit <= u'~' && unit != u'"' && unit != u'&' && unit != u'<' && unit != u'>';
-};
-
 class GuardedParser final : public SAXParser {
 public:
     GuardedParser() {
@@ -467,11 +463,15 @@ bool canHold(fl::ustring_view text) {
 
 struct Writer::State {
     void put(fl::ustring_view text, XMLFormatter::EscapeFlags escapes = XMLFormatter::NoEscapes) {
-        // Names and most values need neither a check nor an escape.
-        if (std::all_of(text.begin(), text.end(), isPlain)) {
-            target.text.append(text.begin(), text.end());
+        // Names and most values need neither a check nor an escape, so they are copied as they are judged,
+        // in one pass.
+        std::string& out = target.text;
+        const std::size_t start = out.size();
+        out.resize(start + text.size());
+        if (fl::narrow_ascii(text, out.data() + start, u' ', u'~', u"\"&<>") == text.size()) {
             return;
         }
+        out.resize(start);
         if (!canHold(text)) {
             throw Error(fl::i18n::to_string(text));
         }
