@@ -341,10 +341,26 @@ void Beneath::removeAllIn(int parent, const basic_path& path, const std::string&
 }
 
 void Beneath::addPermissions(const basic_path& path, std::uint32_t bits) {
-    File file = openFile(path);
+    const File file = openFile(path);
     struct stat found {};
-    if (::fstat(file.descriptor_, &found) != 0 ||
-        ::fchmod(file.descriptor_, (found.st_mode & 07777) | (bits & 07777)) != 0) {
+    if (::fstat(file.descriptor_, &found) != 0) {
+        throw_system_error(path, errno);
+    }
+    const mode_t mode = (found.st_mode & 07777) | (bits & 07777);
+    if (mode == (found.st_mode & 07777)) {
+        return;
+    }
+    // The bits belong to the file, not to the name: another name of it, perhaps outside the folder, would
+    // get them too. So the name gets a copy of its own first, which has them.
+    if (found.st_nlink > 1) {
+        AtomicFile copy = replaceFile(path);
+        copy_content(file, copy);
+        if (::fchmod(copy.file().descriptor_, mode) != 0) {
+            throw_system_error(path, errno);
+        }
+        return;
+    }
+    if (::fchmod(file.descriptor_, mode) != 0) {
         throw_system_error(path, errno);
     }
 }

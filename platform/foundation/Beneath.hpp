@@ -55,7 +55,8 @@ public:
     /// Removes a folder with all that it holds, or a file or a link.
     void removeAll(const basic_path& path);
 
-    /// Adds to the permission bits of a regular file.
+    /// Adds to the permission bits of a regular file. One that has other names is replaced by a copy
+    /// that has them, and the other names keep theirs.
     void addPermissions(const basic_path& path, std::uint32_t bits);
 
     /// The names of the entries of a folder, in no order.

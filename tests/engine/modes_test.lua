@@ -183,6 +183,17 @@ test("executables can be run, and are left out when either side wants code only"
     assert(TOP.record().unpacked and not t.read(a .. "2/code/m"))
 end)
 
+test("an executable that is already restored but has another name outside gets its execute bits alone", function(a, b)
+    targets.CODER_TOP.buildAndPack()
+    t.moveTo(b)
+    local outside = b .. "-outside"
+    t.write(outside, t.read(a .. "/code/m"))
+    t.shell("mkdir -p %s/code && ln %s %s/code/m", b, outside, b)
+    targets.CODER_TOP.unpack()
+    t.shell("test -x %s/code/m && ! test -x %s", b, outside)
+    same(t.read(b .. "/code/m"), t.read(outside))
+end)
+
 test("a build folder comes back although its target file, which lies outside it, is still there", function(a)
     targets.CODER_TOP.buildAndPack()
     targets.ACCEL.buildAndPack()
