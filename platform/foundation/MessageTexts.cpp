@@ -32,6 +32,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:noWritePermissions", "The cache package '{0}' is read-only. Give its owner write permission."},
         {"Zorvel:cache:noWorkRecord", "Model '{0}' has no work record for mode {1}. Unpack that mode first."},
         {"Zorvel:cache:notAVerificationMode", "Mode {0} is not a verification mode. Pass zvcache.Modes.VRX_TG, VRX_PP or VRX_DED."},
+        {"Zorvel:cache:packageTooLargeToRead", "The cache package '{0}' is not written, as a restore would refuse it: {1}. Pack fewer files, or files of shorter names."},
         {"Zorvel:cache:unableToFindZorvelCacheFile", "Cannot find the cache package '{0}'. Check its path."},
         {"Zorvel:cache:unknownRegistryKey", "No relationship, preparer or unpacker is registered as '{0}'. Check the spelling of the key."},
         {"Zorvel:cache:unknownTargetFile", "The {1} target of model '{0}' cannot be packed, because the host names no target file for it. Build the target again."},

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace foundation::xml {
 namespace {
@@ -24,8 +25,8 @@ constexpr std::size_t maxDepth = 64;
 constexpr std::size_t maxRun = std::size_t{1} << 20;  // bytes of a run of text or of a piece of markup
 constexpr std::size_t maxText = std::size_t{1} << 20; // UTF-16 units of an element's text
 constexpr std::size_t maxAttributes = 32;             // of a start tag
-// Pieces of markup of a document. A part of our own holds about one for each part of its package, and the
-// scanner's work for each piece would otherwise make a few KiB of package cost seconds.
+// Pieces of markup of a document on its own; those of a package are its meter's business. The scanner's
+// work for each piece would otherwise make a few KiB of document cost seconds.
 constexpr std::size_t maxMarkup = std::size_t{2} << 20;
 constexpr std::size_t maxNames = 1000;                      // the distinct names of elements
 constexpr std::size_t maxNameUnits = std::size_t{64} << 10; // the UTF-16 units of those names together
@@ -135,15 +136,20 @@ private:
 /// can be markup.
 ///
 /// It needs to agree with the parser only while the document is sound: the parser refuses what is not,
-/// and this guard refuses nothing that is sound and within the limits.
+/// and this guard refuses nothing that is sound and within the limits. On the way it adds up what the
+/// bytes cost, which is the same whether the document is read or written.
 class MarkupGuard {
 public:
     void follow(std::string_view bytes) {
+        cost_.bytes += bytes.size();
         for (std::size_t at = 0; at < bytes.size();) {
             // Between the bytes at which the place can change, it only grows.
             const std::size_t stop = nextStop(bytes, at);
             if (stop > at) {
                 grow(stop - at);
+                if (place_ == Place::text || place_ == Place::quoted || place_ == Place::cdata) {
+                    cost_.text += stop - at;
+                }
                 matched_ = 0;
             }
             if (stop == bytes.size()) {
@@ -156,6 +162,9 @@ public:
             at = stop + 1;
         }
     }
+
+    /// What the bytes followed since the last call cost.
+    Cost take() { return std::exchange(cost_, {}); }
 
 private:
     enum class Place { text, open, startTag, quoted, endTag, bang, comment, instruction, cdata, declaration };
@@ -272,9 +281,7 @@ private:
 
     /// At the "<" that ends a run of text.
     void beginMarkup() {
-        if (++markup_ > maxMarkup) {
-            throw Error("it holds more than 2 Mi elements and other pieces of markup");
-        }
+        ++cost_.markup;
         place_ = Place::open;
         length_ = 1;
         attributes_ = 0;
@@ -319,17 +326,32 @@ private:
     Place place_ = Place::text;
     std::size_t length_ = 0; // of the current run of text or piece of markup
     std::size_t attributes_ = 0;
-    std::size_t markup_ = 0;
     std::size_t matched_ = 0; // of the opening after "<!", or of the closing characters before ">"
     std::string_view opening_;
     char quote_ = 0;
+    Cost cost_;
 };
 
-/// Pulls the document from its source through a `MarkupGuard`. A failure cannot cross the parser while it
-/// makes its reader, so it waits in `failure`, and the parser is told that the document ends.
+class DocumentMeter final : public Meter {
+public:
+    void charge(const Cost& cost) override {
+        markup_ += cost.markup;
+        if (markup_ > maxMarkup) {
+            throw Error("it holds more than 2 Mi elements and other pieces of markup");
+        }
+    }
+
+private:
+    std::uint64_t markup_ = 0;
+};
+
+/// Pulls the document from its source through a `MarkupGuard`, which charges the meter. A failure cannot
+/// cross the parser while it makes its reader, so it waits in `failure`, and the parser is told that the
+/// document ends.
 class PulledStream final : public BinInputStream {
 public:
-    PulledStream(const Source& source, std::exception_ptr& failure) : source_(source), failure_(failure) {}
+    PulledStream(const Source& source, Meter& meter, std::exception_ptr& failure)
+        : source_(source), meter_(meter), failure_(failure) {}
 
     XMLFilePos curPos() const override { return position_; }
 
@@ -348,6 +370,7 @@ public:
                 filled += count;
                 ended_ = count == 0;
             }
+            meter_.charge(guard_.take());
             position_ += filled;
             return filled;
         } catch (...) {
@@ -360,6 +383,7 @@ public:
 
 private:
     const Source& source_;
+    Meter& meter_;
     std::exception_ptr& failure_;
     XMLFilePos position_ = 0;
     bool ended_ = false;
@@ -369,15 +393,16 @@ private:
 /// Read as UTF-8 whatever the document says, which is what `MarkupGuard` needs.
 class PulledSource final : public InputSource {
 public:
-    PulledSource(const Source& source, std::exception_ptr& failure)
-        : InputSource(u"document"), source_(source), failure_(failure) {
+    PulledSource(const Source& source, Meter& meter, std::exception_ptr& failure)
+        : InputSource(u"document"), source_(source), meter_(meter), failure_(failure) {
         setEncoding(u"UTF-8");
     }
 
-    BinInputStream* makeStream() const override { return new PulledStream(source_, failure_); }
+    BinInputStream* makeStream() const override { return new PulledStream(source_, meter_, failure_); }
 
 private:
     const Source& source_;
+    Meter& meter_;
     std::exception_ptr& failure_;
 };
 
@@ -414,7 +439,21 @@ void initialize() {
     [[maybe_unused]] static const bool done = (XMLPlatformUtils::Initialize(), true);
 }
 
-void parse(const Source& source, Handler& handler) {
+struct Measure::State {
+    Meter& meter;
+    MarkupGuard guard;
+};
+
+Measure::Measure(Meter& meter) : state_(std::make_unique<State>(State{meter, {}})) {}
+
+Measure::~Measure() = default;
+
+void Measure::follow(std::string_view bytes) {
+    state_->guard.follow(bytes);
+    state_->meter.charge(state_->guard.take());
+}
+
+void parse(const Source& source, Handler& handler, Meter& meter) {
     initialize();
     Adapter adapter(handler);
     GuardedParser parser;
@@ -422,7 +461,7 @@ void parse(const Source& source, Handler& handler) {
     parser.setErrorHandler(&adapter);
     std::exception_ptr failure;
     try {
-        parser.parse(PulledSource(source, failure));
+        parser.parse(PulledSource(source, meter, failure));
     } catch (const XMLException& refusal) {
         if (!failure) {
             throw Error(fl::i18n::to_string(refusal.getMessage()));
@@ -436,6 +475,11 @@ void parse(const Source& source, Handler& handler) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+void parse(const Source& source, Handler& handler) {
+    DocumentMeter meter;
+    parse(source, handler, meter);
 }
 
 void parse(std::string_view document, Handler& handler) {

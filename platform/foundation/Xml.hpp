@@ -6,6 +6,7 @@
 
 #include "foundation/Text.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,38 @@ public:
 /// Gives the next bytes of a document into the buffer, and 0 at its end.
 using Source = std::function<std::size_t(std::span<char> buffer)>;
 
+/// What reading some bytes of a document costs: the bytes themselves, how many of them are text that a
+/// handler may keep (attribute values, runs of text, CDATA sections), and the pieces of markup that begin
+/// in them.
+struct Cost {
+    std::uint64_t bytes = 0;
+    std::uint64_t text = 0;
+    std::uint64_t markup = 0;
+};
+
+/// Is charged what documents cost as they are read or written, a buffer at a time, so that what several
+/// of them cost together can be bounded: those of one package, say, each within the limits of a document,
+/// could otherwise cost what many such documents do. It throws to refuse.
+class Meter {
+public:
+    virtual ~Meter() = default;
+    virtual void charge(const Cost& cost) = 0;
+};
+
+/// Follows a document as it is written, refuses what `parse` refuses of its pieces, and charges the meter
+/// what reading it will cost.
+class Measure {
+public:
+    explicit Measure(Meter& meter);
+    ~Measure();
+
+    void follow(std::string_view bytes);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 /// Throws `Error` for a document that is refused; what the handler or the source throws passes unchanged.
 /// The document is read piece by piece, and what reading it costs grows with its size alone: the parser
 /// never holds much at once, and never does more for a piece than that piece's size asks. So a document is
@@ -59,7 +92,10 @@ using Source = std::function<std::size_t(std::span<char> buffer)>;
 /// - where a start tag has more than 32 attributes, or where elements have more than 1,000 distinct names,
 ///   or names of more than 64 Ki characters together;
 /// - where elements nest more than 64 deep.
-/// None of ours comes near any of these.
+/// None of ours comes near any of these. What the document costs in all is the meter's business.
+void parse(const Source& source, Handler& handler, Meter& meter);
+
+/// A document on its own, which may hold up to 2 Mi pieces of markup.
 void parse(const Source& source, Handler& handler);
 void parse(std::string_view document, Handler& handler);
 

@@ -53,8 +53,10 @@ public:
     /// Gives the elements fresh identifiers, so that one document can be read into a model many times.
     void setShouldRemapUuids(bool remap) { remap_ = remap; }
 
-    /// All four give the top-level elements, in the order of the document.
-    std::vector<ModelElement> parse(const foundation::xml::Source& document) const;
+    /// All four give the top-level elements, in the order of the document. What reading it costs is charged
+    /// to `meter`, which may bound it together with other documents.
+    std::vector<ModelElement> parse(const foundation::xml::Source& document,
+                                    foundation::xml::Meter& meter) const;
     std::vector<ModelElement> parseString(std::string_view document) const;
     std::vector<ModelElement> parseString(fl::ustring_view document) const;
     std::vector<ModelElement> parseFile(const fl::filesystem::basic_path& file) const;

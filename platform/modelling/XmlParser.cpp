@@ -135,12 +135,12 @@ private:
     std::vector<std::pair<Position, fl::ustring>> references_;
 };
 
-template <class Document>
-std::vector<ModelElement> parseInto(const Model& model, bool remap, const Document& document) {
+template <class Parse>
+std::vector<ModelElement> parseInto(const Model& model, bool remap, const Parse& parse) {
     Transaction transaction = model->beginTransaction();
     DocumentReader reader(model, remap);
     try {
-        xml::parse(document, reader);
+        parse(reader);
     } catch (const xml::Error& failure) {
         reportException(qx0::messages::InvalidDocument(failure.what()));
     }
@@ -150,12 +150,12 @@ std::vector<ModelElement> parseInto(const Model& model, bool remap, const Docume
 
 } // namespace
 
-std::vector<ModelElement> XmlParser::parse(const xml::Source& document) const {
-    return parseInto(model_, remap_, document);
+std::vector<ModelElement> XmlParser::parse(const xml::Source& document, xml::Meter& meter) const {
+    return parseInto(model_, remap_, [&](xml::Handler& reader) { xml::parse(document, reader, meter); });
 }
 
 std::vector<ModelElement> XmlParser::parseString(std::string_view document) const {
-    return parseInto(model_, remap_, document);
+    return parseInto(model_, remap_, [&](xml::Handler& reader) { xml::parse(document, reader); });
 }
 
 std::vector<ModelElement> XmlParser::parseString(fl::ustring_view document) const {

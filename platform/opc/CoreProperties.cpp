@@ -72,7 +72,7 @@ CoreProperties CorePropertiesManager::getCoreProperties() const {
     ValueCollector collector;
     for (const PropertiesPart& description : {corePart, hostPart}) {
         if (const auto part = find(*package_, description)) {
-            readXml(*part->getInputStream(), collector);
+            readXml(*part, collector);
         }
     }
     CoreProperties properties;
@@ -81,7 +81,7 @@ CoreProperties CorePropertiesManager::getCoreProperties() const {
 }
 
 void CorePropertiesManager::setCoreProperties(const CoreProperties& properties) {
-    writeXml(*findOrCreate(*package_, corePart).getOutputStream(), [&](xml::Writer& writer) {
+    writeXml(findOrCreate(*package_, corePart), [&](xml::Writer& writer) {
         writer.open(
             u"cp:coreProperties",
             {{u"xmlns:cp", u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
@@ -96,7 +96,7 @@ void CorePropertiesManager::setCoreProperties(const CoreProperties& properties) 
             }
         }
     });
-    writeXml(*findOrCreate(*package_, hostPart).getOutputStream(), [&](xml::Writer& writer) {
+    writeXml(findOrCreate(*package_, hostPart), [&](xml::Writer& writer) {
         writer.open(u"hostProperties",
                     {{u"xmlns", u"https://schemas.kelvane.example/package/host-properties"}});
         writer.leaf(u"contentType", {}, properties.getContentType());

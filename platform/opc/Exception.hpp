@@ -17,5 +17,11 @@ public:
     using Exception::Exception;
 };
 
+/// A package that its readers would refuse, which is therefore not written.
+class UnreadablePackage final : public Exception {
+public:
+    using Exception::Exception;
+};
+
 } // namespace model
 } // namespace opc

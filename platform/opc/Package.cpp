@@ -3,6 +3,7 @@
 #include "foundation/Filesystem.hpp"
 #include "opc/XmlPart.hpp"
 
+#include <string>
 #include <utility>
 
 namespace opc::model {
@@ -58,6 +59,8 @@ void Part::setContent(std::string_view bytes) const {
 void Package::open(OpenMode mode) {
     forgetTables();
     physical_.open(mode);
+    reading_.emplace(physical_.extent());
+    writing_ = Budget();
     if (mode != OpenMode::create) {
         readContentTypes();
         readRelationships();
@@ -76,6 +79,7 @@ void Package::close() {
         }
         writeContentTypes();
         writeRelationships();
+        requireReadable();
     }
     // They are written, and of no use while the archive is: a package of many parts needs their room.
     forgetTables();
@@ -145,6 +149,25 @@ void Package::deletePart(const PartName& name) {
     requireWritable();
     physical_.remove(find(name).first);
     parts_.erase(name);
+}
+
+void Package::requireReadable() const {
+    const Extent extent = physical_.extent();
+    try {
+        writing_.requireWithin(extent);
+    } catch (const TooCostly& refusal) {
+        throw UnreadablePackage("it would hold " + std::to_string(refusal.spent()) + " " +
+                                refusal.allowance().what + ", more than the " +
+                                std::to_string(refusal.allowed()) + " that its " +
+                                std::to_string(extent.entries) + " entries allow");
+    }
+}
+
+Budget& Package::reading() {
+    if (!reading_) {
+        throw Exception("the package is not open");
+    }
+    return *reading_;
 }
 
 std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
@@ -297,7 +320,7 @@ void Package::checkRelationshipTargets() const {
 void Package::readContentTypes() {
     std::map<fl::ustring, const ContentType*> byExtension;
     std::map<PartName, const ContentType*> byName;
-    readXmlChildren(*physical_.read(contentTypesItem), [&](const xml::Tag& tag) {
+    readXmlChildren(*physical_.read(contentTypesItem), reading(), [&](const xml::Tag& tag) {
         if (tag.name == u"Default") {
             byExtension[u'.' + fl::i18n::to_lower_ascii(tag.require(u"Extension"))] =
                 &shared(tag.require(u"ContentType"));
@@ -328,7 +351,8 @@ void Package::readRelationships() {
     if (!physical_.has(relationshipsItem)) {
         return;
     }
-    readXmlChildren(*physical_.read(relationshipsItem), [&](const xml::Tag& tag) {
+    readXmlChildren(*physical_.read(relationshipsItem), reading(), [&](const xml::Tag& tag) {
+        reading().charge(Budget::Kind::relationships, 1);
         const bool external = tag.find(u"TargetMode") == u"External";
         const fl::ustring_view target = tag.require(u"Target");
         const URI uri(!external && !target.starts_with(u'/') ? u'/' + fl::ustring(target)
@@ -341,35 +365,40 @@ void Package::readRelationships() {
 }
 
 void Package::writeContentTypes() {
-    writeXml(*physical_.write(contentTypesItem, CompressionType::normal), [&](xml::Writer& writer) {
-        writer.open(u"Types", {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/content-types"}});
-        writer.leaf(u"Default",
-                    {{u"Extension", u"rels"},
-                     {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
-        for (const auto& [name, entry] : parts_.all()) {
-            writer.leaf(u"Override",
-                        {{u"PartName", name.toString()}, {u"ContentType", entry.contentType.toString()}});
-        }
-    });
+    writeXml(*measured(physical_.write(contentTypesItem, CompressionType::normal), writing_),
+             [&](xml::Writer& writer) {
+                 writer.open(u"Types",
+                             {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/content-types"}});
+                 writer.leaf(u"Default",
+                             {{u"Extension", u"rels"},
+                              {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
+                 for (const auto& [name, entry] : parts_.all()) {
+                     writer.leaf(u"Override", {{u"PartName", name.toString()},
+                                               {u"ContentType", entry.contentType.toString()}});
+                 }
+             });
 }
 
 void Package::writeRelationships() {
-    writeXml(*physical_.write(relationshipsItem, CompressionType::normal), [&](xml::Writer& writer) {
-        writer.open(u"Relationships",
-                    {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/relationships"}});
-        for (const auto& ofType : relationshipsByType_) {
-            const fl::ustring& type = ofType.first;
-            ofType.second.forEach([&](const Relationship& relationship) {
-                xml::Writer::Attributes attributes{{u"Id", relationship.getID()},
-                                                   {u"Type", type},
-                                                   {u"Target", relationship.getTargetURI().toString()}};
-                if (relationship.external_) {
-                    attributes.push_back({u"TargetMode", u"External"});
-                }
-                writer.leaf(u"Relationship", attributes);
-            });
-        }
-    });
+    writeXml(*measured(physical_.write(relationshipsItem, CompressionType::normal), writing_),
+             [&](xml::Writer& writer) {
+                 writer.open(u"Relationships",
+                             {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/relationships"}});
+                 for (const auto& ofType : relationshipsByType_) {
+                     const fl::ustring& type = ofType.first;
+                     ofType.second.forEach([&](const Relationship& relationship) {
+                         xml::Writer::Attributes attributes{
+                             {u"Id", relationship.getID()},
+                             {u"Type", type},
+                             {u"Target", relationship.getTargetURI().toString()}};
+                         if (relationship.external_) {
+                             attributes.push_back({u"TargetMode", u"External"});
+                         }
+                         writing_.charge(Budget::Kind::relationships, 1);
+                         writer.leaf(u"Relationship", attributes);
+                     });
+                 }
+             });
 }
 
 } // namespace opc::model

@@ -3,7 +3,8 @@
 //     /[Content_Types].xml   the content type of every part
 //     /_rels/.rels           the relationships
 //
-// Both are read at `open` and written at `close`. A package that is released without `close` changes nothing.
+// Both are read at `open` and written at `close`. A package that is released without `close` changes nothing,
+// and `close` writes none that would cost a reader more than its entries allow (opc/Budget.hpp).
 #pragma once
 
 #include "foundation/OrderedTable.hpp"
@@ -31,6 +32,7 @@ class Part {
 public:
     const PartName& getName() const { return name_; }
     const ContentType& getContentType() const;
+    Package& getPackage() const { return *package_; }
 
     std::unique_ptr<InputStream> getInputStream() const;
 
@@ -83,6 +85,14 @@ public:
     std::optional<PartName> findPartInTheWayOf(const PartName& name) const;
     Part getPart(const PartName& name);
     void deletePart(const PartName& name);
+
+    /// What reading the package has cost so far, across all of its parts. Whoever reads an XML part of it
+    /// charges this.
+    Budget& reading();
+
+    /// What reading the parts written since `open` will cost. Whoever writes an XML part of it charges
+    /// this, and `close` holds it to what the package's entries then allow.
+    Budget& writing() { return writing_; }
 
     /// The parts whose content type begins with `prefix`.
     std::vector<Part> getPartsByContentType(fl::ustring_view prefix);
@@ -145,6 +155,9 @@ private:
 
     void forgetTables();
     void requireWritable() const;
+    /// Throws `UnreadablePackage` where what has been written would cost a reader more than the package's
+    /// entries allow.
+    void requireReadable() const;
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     /// Whether the relationship leads outside the package or to one of its parts.
     bool addRelationship(const fl::ustring& type, Relationship relationship);
@@ -158,6 +171,8 @@ private:
 
     interfaces::IPhysicalPackage& physical_;
     std::optional<interfaces::OpenMode> mode_;
+    std::optional<Budget> reading_;
+    Budget writing_;
     std::pmr::unsynchronized_pool_resource tables_;
     fl::OrderedTable<std::pmr::map<PartName, PartEntry, PartName::Order>> parts_{&tables_};
     /// A folder of which no part has the name, nor the name of a folder on its way: the folder of the name

@@ -1,6 +1,7 @@
 // The storage under a package: named items of bytes, with no notion of types or relationships.
 #pragma once
 
+#include "opc/Budget.hpp"
 #include "opc/Names.hpp"
 #include "opc/Streams.hpp"
 
@@ -18,6 +19,9 @@ public:
 
     virtual void open(OpenMode mode) = 0;
     virtual std::vector<model::PartName> items() const = 0;
+
+    /// What the items take where they are stored: as they were found, or as `commit` would store them.
+    virtual Extent extent() const = 0;
     virtual bool has(const model::PartName& item) const = 0;
     virtual std::unique_ptr<InputStream> read(const model::PartName& item) const = 0;
 

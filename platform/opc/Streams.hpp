@@ -31,11 +31,7 @@ struct StreamHelper {
     /// Leaves `to` open. A read that fails leaves `from.bad()` set.
     static void copyStreamToStream(std::istream& from, OutputStream& to);
 
-    /// The next piece of an XML part, of which `sizeSoFar` have been read. One of more than 128 MiB is
-    /// taken for damage.
-    static std::size_t readDocumentPiece(InputStream& from, std::span<char> buffer, std::uint64_t& sizeSoFar);
-
-    /// The whole of an XML part, in pieces as above.
+    /// The whole content, of a part that is known to be small.
     static std::string readDocument(InputStream& from);
 };
 

@@ -80,6 +80,8 @@ struct ZipPhysicalPackage::Storage {
 
     void load() {
         original.emplace(fs::File::open(path)).forEachEntry([&](ZipEntry&& read) {
+            ++loaded.entries;
+            loaded.nameBytes += read.name.size();
             // Appended, so that the name that the package keeps has no room to grow.
             PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(read.name)));
             const auto [place, isNew] = entries.try_emplace(
@@ -147,8 +149,22 @@ struct ZipPhysicalPackage::Storage {
         return entry.otherName ? *entry.otherName : nameOfItem(item);
     }
 
+    Extent extent() const {
+        if (!spool) {
+            return loaded;
+        }
+        Extent extent{entries.size(), 0};
+        for (const auto& [item, entry] : entries.all()) {
+            extent.nameBytes += entry.otherName
+                                    ? entry.otherName->size()
+                                    : fl::i18n::utf8_size(fl::ustring_view(item.toString()).substr(1));
+        }
+        return extent;
+    }
+
     fs::basic_path path;
     std::optional<ZipArchive> original;
+    Extent loaded;
     std::optional<Spool> spool;
     // An entry whose name is its item's, as every one written since `open` is, leaves it empty here.
     // Its nodes live as long as the package, beside many that live shortly; kept apart, neither scatters
@@ -224,6 +240,10 @@ std::vector<PartName> ZipPhysicalPackage::items() const {
         items.push_back(item);
     }
     return items;
+}
+
+Extent ZipPhysicalPackage::extent() const {
+    return storage().extent();
 }
 
 bool ZipPhysicalPackage::has(const PartName& item) const {

@@ -19,6 +19,7 @@ public:
 
     void open(interfaces::OpenMode mode) override;
     std::vector<model::PartName> items() const override;
+    Extent extent() const override;
     bool has(const model::PartName& item) const override;
     std::unique_ptr<InputStream> read(const model::PartName& item) const override;
     std::unique_ptr<OutputStream> write(const model::PartName& item,

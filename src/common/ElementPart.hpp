@@ -8,13 +8,13 @@
 namespace zvcache {
 
 /// The first element of the document, under a fresh identifier; empty when it holds none.
-qx::zero::ModelElement deserializeElementFromStream(const qx::zero::Model& model, opc::InputStream& stream);
+qx::zero::ModelElement deserializeElementFromPart(const qx::zero::Model& model, const opc::model::Part& part);
 
 /// Empty when the part cannot be read or parsed, or holds no element of that class.
 template <class X>
 X readElementFromPart(const qx::zero::Model& model, const opc::model::Part& part) {
     try {
-        return elementCast<X>(deserializeElementFromStream(model, *part.getInputStream()));
+        return elementCast<X>(deserializeElementFromPart(model, part));
     } catch (const foundation::core::except::IException&) {
         return {};
     } catch (const opc::Exception&) {

@@ -46,8 +46,9 @@ void ModelRefOPCPackage::cachePartChecksums() const {
     if (openMode_ != opc::interfaces::OpenMode::create) {
         const auto relationships = getRelationshipsByType(getSignaturePartRelationship(getPurpose()));
         require(!relationships.empty());
-        opc::readXmlChildren(*getTargetPart(relationships.at(0)).getInputStream(), [&](const xml::Tag& tag) {
+        opc::readXmlChildren(getTargetPart(relationships.at(0)), [&](const xml::Tag& tag) {
             if (tag.name == u"signature") {
+                package_->reading().charge(opc::Budget::Kind::signatures, 1);
                 checksums.insert_or_assign(checksums.end(),
                                            getOwnName(PartName(fl::ustring(tag.find(u"part").value_or(u"")))),
                                            StoredSignature(tag.find(u"md5").value_or(u"")));
@@ -87,9 +88,10 @@ void ModelRefOPCPackage::writeBackSignaturePart() {
     deleteInternalPart(type);
     const Part part =
         createTablePart(getSignaturePartName(), getSignaturePartContentType(getPurpose()), type);
-    opc::writeXml(*part.getOutputStream(), [&](xml::Writer& writer) {
+    opc::writeXml(part, [&](xml::Writer& writer) {
         writer.open(u"signatures", {{u"xmlns", getXmlNamespace(u"partSignatures", u"2012")}});
         for (const auto& [name, signature] : partChecksums_->all()) {
+            package_->writing().charge(opc::Budget::Kind::signatures, 1);
             writer.leaf(u"signature",
                         {{u"xmlns", u""}, {u"part", name.toString()}, {u"md5", signature.text()}});
         }

@@ -21,6 +21,7 @@ using mergeSimSharedUtilsError = Message<"mergeSimSharedUtilsError", fl::ustring
 using missingTargetFile =
     Message<"missingTargetFile", fl::ustring /*model*/, fl::ustring /*mode*/, fl::ustring /*file*/>;
 using unknownTargetFile = Message<"unknownTargetFile", fl::ustring /*model*/, fl::ustring /*mode*/>;
+using packageTooLargeToRead = Message<"packageTooLargeToRead", fl::ustring, std::string /*cause*/>;
 using noWorkRecord = Message<"noWorkRecord", fl::ustring /*model*/, fl::ustring /*mode*/>;
 using zvprjVersionMismatch = Message<"zvprjVersionMismatch", fl::ustring>;
 

@@ -77,6 +77,8 @@ void translatingWriteFailures(const fl::ustring& packageFile, const std::functio
         write();
     } catch (const opc::model::PackagePermissionDenied&) {
         raise(Zorvel::cache::cannotWriteZorvelCachePermissionDenied(packageFile));
+    } catch (const opc::model::UnreadablePackage& refusal) {
+        raise(Zorvel::cache::packageTooLargeToRead(packageFile, refusal.what()));
     } catch (const opc::Exception& failure) {
         if (std::string_view(failure.what()).empty()) {
             raise(Zorvel::cache::cannotWriteZorvelCache(packageFile));

@@ -1,3 +1,4 @@
+#include "opc/Budget.hpp"
 #include "opc/CoreProperties.hpp"
 #include "opc/Package.hpp"
 #include "opc/ZipArchive.hpp"
@@ -297,6 +298,91 @@ TEST_F(Container, APartNameTooLongForZipFailsTheCloseAndKeepsThePackage) {
     EXPECT_EQ(readFiles(root), before);
 }
 
+// What a reader may spend on a package grows with its entries and the length of their names; so markup,
+// text or bytes that would make a package of three files damaged are fine in one of many files.
+TEST_F(Container, WhatAPackageMayCostGrowsWithItsEntries) {
+    const std::string sound = readFile(file);
+    const std::string longName(4'000, 'n');
+    const auto addFiles = [&](int count, const std::string& stem) {
+        Opened edited(file, OpenMode::readWrite);
+        for (int index = 0; index < count; ++index) {
+            edited.add(u("/more/" + stem + std::to_string(index)).c_str(), "");
+        }
+        edited.package.close();
+    };
+    const struct {
+        const char* refusal;
+        std::function<void()> makeRoom;
+        std::string added;
+    } cases[] = {
+        {"pieces of markup", [&] { addFiles(3'000, "f"); }, repeated("<?a?>", 5 * 30'000)},
+        {"bytes of text", [&] { addFiles(40, longName); }, std::string(768 << 10, ' ')},
+        {"bytes of XML", [&] { addFiles(300, longName); },
+         repeated("<!--" + std::string(60'000, 'x') + "-->", 8 << 20)},
+    };
+    for (const auto& [refusal, makeRoom, added] : cases) {
+        SCOPED_TRACE(refusal);
+        const auto addToIndex = [&] {
+            editEntries(file, [&](Files& entries) { entries["/_rels/.rels"] += added; });
+        };
+        writeFile(file, sound);
+        addToIndex();
+        EXPECT_THAT([&] { Opened(file, OpenMode::read); },
+                    testing::ThrowsMessage<opc::Exception>(HasSubstr(refusal)));
+
+        writeFile(file, sound);
+        makeRoom();
+        addToIndex();
+        EXPECT_EQ(Opened(file, OpenMode::read).read(u"/b.bin"), "second");
+    }
+}
+
+// A package that a reader would refuse is never written, and the one before stays as it was.
+TEST_F(Container, ACloseThatWouldWriteWhatAReaderRefusesFailsAndKeepsThePackage) {
+    const Files before = readFiles(root);
+    const auto withContentTypes = [&](int parts, std::size_t length) {
+        Opened edited(file, OpenMode::readWrite);
+        for (int index = 0; index < parts; ++index) {
+            const fl::ustring name = u"/c" + fl::i18n::to_ustring(std::to_string(index)) + u".bin";
+            edited.package.createPart(PartName(name),
+                                      ContentType(u"text/plain;a=" + fl::ustring(length, u'v')));
+        }
+        edited.package.close();
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"longer than 1 MiB", [&] { withContentTypes(1, 2 << 20); }},
+        {"bytes of text", [&] { withContentTypes(10, 80'000); }},
+    };
+    for (const auto& [refusal, write] : cases) {
+        EXPECT_THAT(write, testing::ThrowsMessage<UnreadablePackage>(HasSubstr(refusal)));
+        EXPECT_EQ(readFiles(root), before);
+    }
+    withContentTypes(10, 10'000);
+    EXPECT_EQ(Opened(file, OpenMode::read)
+                  .package.getPart(PartName(u"/c9.bin"))
+                  .getContentType()
+                  .getParameterValue(u"a")
+                  .size(),
+              10'000);
+}
+
+// The table that packages are held to can be put aside for a test, and holds reader and writer alike.
+TEST_F(Container, AnotherTableHoldsReaderAndWriterAlike) {
+    opc::Budget::Table table = opc::Budget::allowances;
+    auto& relationships = table[static_cast<std::size_t>(opc::Budget::Kind::relationships)];
+    relationships = {relationships.kind, relationships.what, 3, 0, 0};
+    {
+        const opc::Budget::Override other(table);
+        Opened edited(file, OpenMode::readWrite);
+        edited.add(u"/c.bin", "");
+        EXPECT_THAT([&] { edited.package.close(); },
+                    testing::ThrowsMessage<UnreadablePackage>(HasSubstr("4 relationships, more than the 3")));
+        relationships.constant = 2;
+        EXPECT_THROW(Opened(file, OpenMode::read), opc::TooCostly);
+    }
+    EXPECT_EQ(Opened(file, OpenMode::read).read(u"/b.bin"), "second");
+}
+
 TEST_F(Container, AClosedPackageIsNeverWrittenAgain) {
     Opened edited(file, OpenMode::readWrite);
     edited.add(u"/c.bin", "third");
@@ -356,12 +442,21 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
         {"malformed", edit([](Files& entries) { entries["/_rels/.rels"].resize(100); })},
-        {"128 MiB", edit([](Files& entries) {
-             // Comments of nearly 1 MiB each, which no other limit refuses.
-             entries["/_rels/.rels"] +=
-                 repeated("<!--" + std::string((1 << 20) - 100, 'x') + "-->", 129 << 20);
+        // What no limit of one piece refuses, but a package of three files may not cost.
+        {"bytes of XML", edit([](Files& entries) {
+             entries["/_rels/.rels"] += repeated("<!--" + std::string((1 << 20) - 100, 'x') + "-->", 3 << 20);
          })},
-        {"1 MiB", edit([](Files& entries) { entries["/_rels/.rels"].append(2 << 20, ' '); })},
+        {"bytes of text", edit([](Files& entries) { entries["/_rels/.rels"].append(512 << 10, ' '); })},
+        {"pieces of markup",
+         edit([](Files& entries) { entries["/[Content_Types].xml"] += repeated("<?a?>", 100'000); })},
+        {"relationships", edit([](Files& entries) {
+             std::string rows;
+             for (int id = 10; id < 40; ++id) {
+                 rows +=
+                     "<Relationship Id=\"r" + std::to_string(id) + "\" Type=\"urn:file\" Target=\"/a.bin\"/>";
+             }
+             replace(entries["/_rels/.rels"], "</Relationships>", rows + "</Relationships>");
+         })},
     };
     for (const auto& [complaint, damage] : cases) {
         writeFile(file, sound);
