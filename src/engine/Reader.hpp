@@ -12,6 +12,8 @@ public:
     explicit Reader(zvsvString packagePath);
 
     const mdlref::ModelRefOPCPackage& getPackage() const { return open_->package; }
+    /// Of the package that this object sees, whatever lies under its name now.
+    fl::ustring getChecksum() const { return open_->getChecksumAsOpened(); }
     zvsvString getPackageRelease() const;
 
     /// With `allowMissing`, a package that is too old to have one gives the empty handle.

@@ -225,16 +225,23 @@ TEST_P(Faults, AKilledUnpackIsCompletedByTheNextOne) {
     EXPECT_GT(moment, 20);
 }
 
-TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsNotStampedAsTheOther) {
+// Stamped with the package that it restored: the next unpack restores the newer one, or knows that the folder
+// holds it.
+TEST_P(Faults, AnUnpackDuringARepackSeesOnePackageAndIsStampedWithIt) {
     const Files before = folderWith({{"m.zvxc", newPackage}});
     const std::string newest = packageOf(simTarget(3));
-    replacingThePackageAtEachMomentOf(
-        [&] { unpackSim(folder); }, before, newest,
-        [&](int moment) {
-            ASSERT_THAT(readBuild(folder), testing::AnyOf(simTarget(2), simTarget(3))) << moment;
-            unpackSim(folder);
-            ASSERT_EQ(readBuild(folder), simTarget(3)) << moment;
-        });
+    replacingThePackageAtEachMomentOf([&] { unpackSim(folder); }, before, newest,
+                                      [&](int moment) {
+                                          const Files restored = readBuild(folder);
+                                          ASSERT_THAT(restored, testing::AnyOf(simTarget(2), simTarget(3)))
+                                              << moment;
+                                          const UnpackReason next = unpackSim(folder);
+                                          ASSERT_EQ(readBuild(folder), simTarget(3)) << moment;
+                                          if (restored == simTarget(3)) {
+                                              ASSERT_EQ(next, UNPACK_SKIP_OPC_CHECKSUM_MATCH)
+                                                  << "stamped as the older package at " << moment;
+                                          }
+                                      });
 }
 
 // Also the target file, whose checksum the package records: a folder restored from the package must agree

@@ -227,8 +227,8 @@ bool Unpacker::matchesZVCacheChecksum() {
         setAnchorDir();
         const auto infoFile = openInfoFile(record_->getModel(), record_->getAnchorDir());
         record_->setFileInfo(infoFile);
-        packageChecksum_ = getFileChecksum(record_->getPkgFile());
-        return infoFile->getAttributes()->getChecksum() == packageChecksum_ && !wasLeftUnfinished();
+        return infoFile->getAttributes()->getChecksum() == getFileChecksum(record_->getPkgFile()) &&
+               !wasLeftUnfinished();
     } catch (...) {
         // A package that has gone or cannot be read is the likelier cause, and has the better message.
         mdlref::checkFileReadProperties(record_->getPkgFile(), mdlref::ZVCacheExceptionThrower());
@@ -236,8 +236,8 @@ bool Unpacker::matchesZVCacheChecksum() {
     }
 }
 
-void Unpacker::updatePackageChecksum() const {
-    record_->getFileInfo()->getAttributes()->setChecksum(packageChecksum_);
+void Unpacker::updatePackageChecksum() {
+    record_->getFileInfo()->getAttributes()->setChecksum(getReader().getChecksum());
     saveInfoFile(record_, record_->getFileInfo());
 }
 

@@ -65,15 +65,12 @@ private:
     void showPhase() const;
     void restore();
 
-    /// Stamps the build folder, so that the next decision stops at its info file.
-    void updatePackageChecksum() const;
+    /// Stamps the build folder with the package that the reader opened, so that the next decision stops
+    /// at its info file. The package under the name may be another by now.
+    void updatePackageChecksum();
 
     Target target_;
     Notices notices_;
-
-    // Taken before the package is opened. Should another process replace it meanwhile, the folder is
-    // stamped as older than it is, never as newer.
-    fl::ustring packageChecksum_;
     std::unique_ptr<Reader> reader_; // open only during a call
 };
 
