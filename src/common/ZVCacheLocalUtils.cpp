@@ -125,10 +125,18 @@ fl::ustring getCacheFolder(const ZVCacheInfoRoot& record) {
     return record->getCacheFolder();
 }
 
-std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+namespace {
+
+/// The host's two settings, as a record took them or as the host has them now.
+struct HostFolders {
+    fl::ustring cacheFolder;
+    fl::ustring codeGenFolder;
+};
+
+std::optional<fl::ustring> folderHolding(const HostFolders& folders, const fl::ustring& file) {
     const fl::ustring path = fl::filesystem::basic_path(file).text();
     std::optional<fl::ustring> holder;
-    for (const fl::ustring& setting : {record->getCacheFolder(), record->getCodeGenFolder()}) {
+    for (const fl::ustring& setting : {folders.cacheFolder, folders.codeGenFolder}) {
         const fl::filesystem::basic_path folder(setting);
         if (!folder.empty() && (!holder || folder.text().size() > holder->size()) &&
             (path == folder.text() || path.starts_with(folder.text() + u'/'))) {
@@ -138,8 +146,26 @@ std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, c
     return holder;
 }
 
+fl::ustring writeRootAmong(const HostFolders& folders, const fl::ustring& file) {
+    return folderHolding(folders, file).value_or(fl::filesystem::basic_path(file).parent_path().text());
+}
+
+HostFolders foldersOf(const ZVCacheInfoRoot& record) {
+    return {record->getCacheFolder(), record->getCodeGenFolder()};
+}
+
+} // namespace
+
+std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    return folderHolding(foldersOf(record), file);
+}
+
 fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file) {
-    return getHostFolderHolding(record, file).value_or(fl::filesystem::basic_path(file).parent_path().text());
+    return writeRootAmong(foldersOf(record), file);
+}
+
+fl::ustring getWriteRoot(const fl::ustring& file) {
+    return writeRootAmong({queryCacheFolder(), queryCodeGenFolder()}, file);
 }
 
 void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile) {

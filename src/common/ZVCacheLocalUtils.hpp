@@ -88,6 +88,8 @@ std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, c
 /// cache writes at `file` is written below it (fl::filesystem::Beneath): those two are the host's settings,
 /// and everything below them may be a link that leads elsewhere.
 fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file);
+/// The same with the host's folders as they are now, for a write that no record asked for.
+fl::ustring getWriteRoot(const fl::ustring& file);
 
 /// Saves the info file of one of the record's build folders below the folder that holds it.
 void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile);

@@ -1,7 +1,9 @@
 #include "host/Module.hpp"
 
 #include "classes/Marshalers.hpp"
+#include "common/ZVCacheLocalUtils.hpp"
 #include "host/bindings/Wrappers.hpp"
+#include "model/InfoFile.hpp"
 
 namespace zvcache::mi {
 namespace {
@@ -45,6 +47,9 @@ void registerZvcachePackage() {
 void VXInitialize_zv_cache() {
     static bool initialised = false;
     if (!std::exchange(initialised, true)) {
+        // So that a script's `save` of an info file follows no link that the cache's own writes would not.
+        zvcache::setInfoFileWriteRoot(
+            [](const fl::ustring& buildFolder) { return zvcache::getWriteRoot(buildFolder); });
         mi::registerZvcachePackage();
     }
 }

@@ -40,7 +40,17 @@ void writeInfoFile(FileAttributesHelper::Impl& infoFile, fs::Beneath& below) {
     }
 }
 
+fl::ustring parentOf(const fl::ustring& buildFolder) {
+    return fs::basic_path(buildFolder).parent_path().text();
+}
+
+WriteRootRule writeRootOf = &parentOf;
+
 } // namespace
+
+void setInfoFileWriteRoot(WriteRootRule rule) {
+    writeRootOf = rule;
+}
 
 FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder) {
     auto infoFile = FileAttributesHelper::create(model);
@@ -60,7 +70,13 @@ void saveInfoFile(const FileAttributesHelper& infoFile, fs::Beneath& below) {
 }
 
 void FileAttributesHelper::Impl::save() {
-    fs::Beneath below(getAnchorDir());
+    fl::ustring root;
+    try {
+        root = writeRootOf(getAnchorDir());
+    } catch (const std::exception&) {
+        raise(Zorvel::cache::errorWritingInfoFile(getInfoFileName()));
+    }
+    fs::Beneath below(root);
     writeInfoFile(*this, below);
 }
 

@@ -16,8 +16,14 @@ inline bool isInfoFile(const fl::filesystem::basic_path& file) {
 }
 
 /// Writes the info file through `below`, which holds its build folder, so that neither the file nor its
-/// folder is reached through a link. `save` takes the build folder itself for that.
+/// folder is reached through a link.
 void saveInfoFile(const FileAttributesHelper& infoFile, fl::filesystem::Beneath& below);
+
+/// The folder below which `save` writes the info file of a build folder, where the cache's own writes there
+/// are rooted. That rule asks the host for its folders, which this layer cannot, so the module names it as
+/// it starts; until then it is the folder that holds the build folder.
+using WriteRootRule = fl::ustring (*)(const fl::ustring& buildFolder);
+void setInfoFileWriteRoot(WriteRootRule rule);
 
 /// With default attributes when the folder has no info file yet.
 FileAttributesHelper openInfoFile(const qx::zero::Model& model, const fl::ustring& buildFolder);

@@ -91,6 +91,18 @@ test("a record's children are created, replaced and cleared", function(a)
     same(record.masterInformation.entries:toArray()[1].platforms:toArray(), {"p", "q"})
 end)
 
+test("the info file's helper saves below the cache folder, never through a link on the way from it", function(a)
+    local elsewhere, buildFolder = a .. "-elsewhere", "zvprj/sim/m"
+    for _, link in ipairs({buildFolder, "zvprj/sim", "zvprj"}) do
+        t.shell("rm -rf %s %s/zvprj && mkdir -p %s/%s %s/%s && rmdir %s/%s && ln -s %s %s/%s", elsewhere, a,
+            elsewhere, buildFolder:sub(#link + 2), a, link, a, link, elsewhere, a, link)
+        local helper = zvcache.FileAttributesHelper(qx.zero.Model())
+        helper:initialize(a .. "/" .. buildFolder)
+        fails("errorWritingInfoFile", helper.save, helper)
+        same(t.shell("find %s -type f", elsewhere), "")
+    end
+end)
+
 test("enumeration values know their literals", function()
     for value, expected in pairs({
         [zvcache.ActionType.PACK] = {2, "PACK"}, [zvcache.CachePurpose(2)] = {2, "CODE_GENERATION"},
