@@ -11,6 +11,7 @@
 #include <xercesc/util/XMLChar.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 #include <utility>
 
@@ -136,11 +137,18 @@ private:
 /// can be markup.
 ///
 /// It needs to agree with the parser only while the document is sound: the parser refuses what is not,
-/// and this guard refuses nothing that is sound and within the limits. On the way it adds up what the
-/// bytes cost, which is the same whether the document is read or written.
+/// and this guard refuses nothing that is sound and within the limits. Where the parser reads less than
+/// the document, though, what it leaves unread is refused here: it takes a NUL byte for the document's end,
+/// and it drops a character that the end cuts short, so that after the root element either would pass
+/// whatever follows it, which other parsers refuse. On the way it adds up what the bytes cost, which is the
+/// same whether the document is read or written.
 class MarkupGuard {
 public:
     void follow(std::string_view bytes) {
+        if (bytes.find('\0') != std::string_view::npos) {
+            throw Error("it holds a NUL character");
+        }
+        owe(bytes);
         cost_.bytes += bytes.size();
         for (std::size_t at = 0; at < bytes.size();) {
             // Between the bytes at which the place can change, it only grows.
@@ -166,11 +174,46 @@ public:
     /// What the bytes followed since the last call cost.
     Cost take() { return std::exchange(cost_, {}); }
 
+    /// At the end of the document.
+    void finish() const {
+        if (owed_ > 0) {
+            throw Error("it ends within a character");
+        }
+    }
+
 private:
-    enum class Place { text, open, startTag, quoted, endTag, bang, comment, instruction, cdata, declaration };
+    enum class Place {
+        text,
+        open,
+        startTag,
+        quoted,
+        endTag,
+        bang,
+        comment,
+        instruction,
+        target, // of the first piece of markup's instruction, which may be the XML declaration
+        xmlDeclaration,
+        cdata,
+        declaration
+    };
 
     static constexpr std::string_view commentOpening = "--";
     static constexpr std::string_view cdataOpening = "[CDATA[";
+    static constexpr std::string_view xmlTarget = "xml";
+
+    /// What the parser still waits for to complete the last character: the bytes that a lead byte among the
+    /// last five asks for, up to six in all as the parser counts them, beyond those that follow it.
+    void owe(std::string_view bytes) {
+        constexpr std::size_t longest = 6;
+        owed_ -= std::min(owed_, bytes.size());
+        for (std::size_t after = 0; after < std::min(longest - 1, bytes.size()); ++after) {
+            const auto byte = static_cast<unsigned char>(bytes[bytes.size() - 1 - after]);
+            if (byte >= 0xC0) {
+                const std::size_t length = std::min<std::size_t>(std::countl_one(byte), longest);
+                owed_ = std::max(owed_, length - 1 - std::min(after, length - 1));
+            }
+        }
+    }
 
     /// The bytes at which `place` can change; empty where any byte can change it.
     std::string_view stopsOf(Place place) const {
@@ -181,6 +224,8 @@ private:
             return "\"'=>";
         case Place::quoted:
             return {&quote_, 1};
+        case Place::xmlDeclaration:
+            return "\"'?>";
         case Place::endTag:
         case Place::declaration:
             return ">";
@@ -192,6 +237,7 @@ private:
             return "]>";
         case Place::open:
         case Place::bang:
+        case Place::target:
             break;
         }
         return {};
@@ -220,18 +266,17 @@ private:
             beginMarkup();
             break;
         case Place::quoted:
-            place_ = Place::startTag;
+            place_ = quotedIn_;
             break;
         case Place::open:
             place_ = byte == '!'   ? Place::bang
-                     : byte == '?' ? Place::instruction
+                     : byte == '?' ? (pieces_ == 1 ? Place::target : Place::instruction)
                      : byte == '/' ? Place::endTag
                                    : Place::startTag; // at the first character of its name
             break;
         case Place::startTag:
-            if (byte == '"' || byte == '\'') {
-                quote_ = byte;
-                place_ = Place::quoted;
+            if (isQuote(byte)) {
+                quote(byte);
             } else if (byte == '=' && ++attributes_ > maxAttributes) {
                 throw Error("a start tag has more than 32 attributes");
             } else if (byte == '>') {
@@ -260,6 +305,30 @@ private:
         case Place::instruction:
             endAfter(byte, '?', 1);
             break;
+        case Place::target:
+            // In the first piece of markup, "<?xml" and white space begin the declaration. The parser
+            // refuses a declaration anywhere else, and in any other case of its letters, before it reads on.
+            if (matched_ < xmlTarget.size() && byte == xmlTarget[matched_]) {
+                ++matched_;
+            } else if (matched_ == xmlTarget.size() &&
+                       (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n')) {
+                place_ = Place::xmlDeclaration;
+                matched_ = 0;
+            } else {
+                place_ = Place::instruction;
+                matched_ = 0;
+                step(byte);
+            }
+            break;
+        case Place::xmlDeclaration:
+            // The parser holds each quoted value whole, whatever it holds.
+            if (isQuote(byte)) {
+                quote(byte);
+                matched_ = 0;
+            } else {
+                endAfter(byte, '?', 1);
+            }
+            break;
         case Place::cdata:
             endAfter(byte, ']', 2);
             break;
@@ -268,6 +337,14 @@ private:
             end(); // at ">"
             break;
         }
+    }
+
+    static bool isQuote(char byte) { return byte == '"' || byte == '\''; }
+
+    void quote(char byte) {
+        quote_ = byte;
+        quotedIn_ = place_;
+        place_ = Place::quoted;
     }
 
     /// Markup that ends with at least `count` times `closing` and then ">".
@@ -281,6 +358,7 @@ private:
 
     /// At the "<" that ends a run of text.
     void beginMarkup() {
+        ++pieces_;
         ++cost_.markup;
         place_ = Place::open;
         length_ = 1;
@@ -297,7 +375,7 @@ private:
     void grow(std::size_t count) {
         length_ += count;
         if (length_ > maxRun) {
-            throw Error(describe(place_) + " is longer than 1 MiB");
+            throw Error(describe(place_ == Place::quoted ? quotedIn_ : place_) + " is longer than 1 MiB");
         }
     }
 
@@ -308,7 +386,10 @@ private:
         case Place::comment:
             return "a comment";
         case Place::instruction:
+        case Place::target:
             return "a processing instruction";
+        case Place::xmlDeclaration:
+            return "the XML declaration";
         case Place::cdata:
             return "a CDATA section";
         case Place::bang:
@@ -326,9 +407,12 @@ private:
     Place place_ = Place::text;
     std::size_t length_ = 0; // of the current run of text or piece of markup
     std::size_t attributes_ = 0;
-    std::size_t matched_ = 0; // of the opening after "<!", or of the closing characters before ">"
+    std::uint64_t pieces_ = 0; // of markup, so far
+    std::size_t matched_ = 0;  // of the opening after "<!", or of the closing characters before ">"
     std::string_view opening_;
     char quote_ = 0;
+    Place quotedIn_ = Place::startTag;
+    std::size_t owed_ = 0;
     Cost cost_;
 };
 
@@ -369,6 +453,9 @@ public:
                 guard_.follow({rest, count});
                 filled += count;
                 ended_ = count == 0;
+            }
+            if (ended_) {
+                guard_.finish();
             }
             meter_.charge(guard_.take());
             position_ += filled;

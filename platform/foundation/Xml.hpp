@@ -86,9 +86,9 @@ private:
 /// never holds much at once, and never does more for a piece than that piece's size asks. So a document is
 /// refused
 /// - unless it is in UTF-8;
-/// - where a run of text, a tag, a comment, a processing instruction or a CDATA section is longer than
-///   1 MiB, or where the text of one element, which the handler is given whole, has more than 1 Mi
-///   characters in all, whatever stands between its pieces;
+/// - where a run of text, a tag, a comment, a processing instruction, a CDATA section or the XML
+///   declaration is longer than 1 MiB, or where the text of one element, which the handler is given whole,
+///   has more than 1 Mi characters in all, whatever stands between its pieces;
 /// - where a start tag has more than 32 attributes, or where elements have more than 1,000 distinct names,
 ///   or names of more than 64 Ki characters together;
 /// - where elements nest more than 64 deep.

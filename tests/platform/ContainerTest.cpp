@@ -442,6 +442,7 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"no content type", edit([](Files& entries) { entries["/stray.bin"]; })},
         {"missing part", edit([](Files& entries) { entries.erase("/b.bin"); })},
         {"malformed", edit([](Files& entries) { entries["/_rels/.rels"].resize(100); })},
+        {"NUL character", edit([](Files& entries) { entries["/_rels/.rels"].append("\n\0<junk/>", 9); })},
         // What no limit of one piece refuses, but a package of three files may not cost.
         {"bytes of XML", edit([](Files& entries) {
              entries["/_rels/.rels"] += repeated("<!--" + std::string((1 << 20) - 100, 'x') + "-->", 3 << 20);

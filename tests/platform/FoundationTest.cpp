@@ -100,6 +100,20 @@ TEST_F(Foundation, TheXmlParserReadsEveryKindOfMarkupAlikeInPiecesOfAnySize) {
               "<a>one << <<a>> ]] ]> ] twothree</a>");
 }
 
+// Other readers refuse a document with anything but white space, comments and instructions after its
+// document element, so ours must not read it either: each reader would see another document.
+TEST_F(Foundation, OnlyWhiteSpaceCommentsAndInstructionsFollowTheDocumentElement) {
+    EXPECT_EQ(parsed("<a/> \t\r\n<!-- c --><?p ?>\n<?q <a/>?>"), "<a></a>");
+    for (const std::string& trailing : std::initializer_list<std::string>{
+             "junk", "<b/>", "</a>", "&amp;", "<![CDATA[x]]>", "<!DOCTYPE a>", std::string("\0junk", 5),
+             std::string("\n\0", 2), "\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        for (const std::size_t pieceSize : {std::size_t{1}, std::string_view::npos}) {
+            EXPECT_THAT(parsed("<a/>" + trailing, pieceSize), testing::StartsWith("refused"))
+                << testing::PrintToString(trailing) << " in pieces of " << pieceSize;
+        }
+    }
+}
+
 // Each limit of the parser, first reached and then passed by one. The parser holds whatever stands between
 // two pieces of markup, and the markup itself, whole; the handler holds an element's text, whatever lies
 // between its pieces; the scanner keeps a declaration for every name of an element; and its check for
@@ -122,6 +136,9 @@ TEST_F(Foundation, TheXmlParserRefusesADocumentJustPastEachOfItsLimits) {
             elements += '<' + name.append((i + 1 < count ? size : lastSize) - name.size(), 'x') + "/>";
         }
         return element(elements);
+    };
+    const auto declaration = [](std::size_t spaces) {
+        return "<?xml version='1.0'" + std::string(spaces, ' ') + "?><a/>";
     };
     // `units` characters of text in pieces, with `between` after each piece of 999.
     const auto pieces = [](std::string_view between, std::size_t units) {
@@ -151,6 +168,7 @@ TEST_F(Foundation, TheXmlParserRefusesADocumentJustPastEachOfItsLimits) {
          element("<![CDATA[" + std::string(MiB - 11, '<') + "]]>"), "a CDATA section is longer than 1 MiB"},
         {"<a b='" + std::string(MiB - 9, '>') + "'/>", "<a b='" + std::string(MiB - 8, '>') + "'/>",
          "a tag is longer than 1 MiB"},
+        {declaration(MiB - 21), declaration(MiB - 20), "the XML declaration is longer than 1 MiB"},
         {attributes(32), attributes(33), "more than 32 attributes"},
         // "a" begins and ends with two of them.
         {element(repeated("<b/>", 2 * 4 * MiB - 8)), element(repeated("<b/>", 2 * 4 * MiB - 4)),
@@ -165,6 +183,9 @@ TEST_F(Foundation, TheXmlParserRefusesADocumentJustPastEachOfItsLimits) {
         EXPECT_THAT(parsed(past), testing::AllOf(testing::StartsWith("refused"), HasSubstr(refusal)));
     }
     EXPECT_THAT(parsed(std::string("\xFF\xFE<\0a\0/\0>\0", 10)), testing::StartsWith("refused"));
+    // The scanner holds a quoted value of the declaration whole, whatever markup it seems to hold.
+    EXPECT_THAT(parsed("<?xml version='1.0' encoding='" + repeated("?><b/>", MiB) + "'?><a/>"),
+                HasSubstr("the XML declaration is longer than 1 MiB"));
 }
 
 TEST_F(Foundation, AMessageCutsTheTextsFromOutsideAndNothingElse) {
