@@ -255,6 +255,35 @@ def hostile_edits(package):
         re.sub(rb'part="[^"]*"', b'part="/s%d"' % i, signature) for i in range(2_000_000)))}
 
 
+PADDING = 50_000
+
+
+def make_padded_package(package, into, edits):
+    """The package with `edits`, and beside its entries `PADDING` empty ones, which a content type covers."""
+    covered = inserting(b'<Default Extension="x" ContentType="a/b"/>')
+    edit = edits.get(CONTENT_TYPES)
+    rewrite_parts(package, into, {**edits, CONTENT_TYPES: (lambda content: edit(covered(content))) if edit else covered})
+    with zipfile.ZipFile(into, "a") as padded:
+        for i in range(PADDING):
+            padded.writestr(f"p/{i}.x", b"")
+
+
+def padded_edits(package):
+    """What the padding lets a package hold within what it may cost: texts of 1 MiB to the allowance, and
+    many short rows of what a reader keeps."""
+    with zipfile.ZipFile(package) as sound:
+        kept = kept_texts(sound)
+    rows = 600_000
+    yield "1 MiB part names, 40 MiB in all", keeping([kept["Override part names"]], share=3)
+    yield "every kind of kept text, 40 MiB in all", keeping(kept.values(), share=40)
+    yield f"{rows:,} rows of content types", {CONTENT_TYPES: inserting(b"".join(
+        b'<Override PartName="/o%d" ContentType="a/b%d"/>' % (i, i) for i in range(rows)))}
+    yield f"{rows:,} releases of the master", {MASTER: inserting(b"".join(
+        b'<zvcache.ReleaseMap id="00000000-0000-4000-8000-%012d"><release>%d</release>'
+        b'<platforms>linux64</platforms></zvcache.ReleaseMap>' % (i, i) for i in range(rows)), b"<entries")}
+    yield "tags of 31 attributes", {CONTENT_TYPES: inserting(next(markup_at_limits())[1])}
+
+
 def make_overlapping_package(package, into, copies):
     """The package, with `copies` more central entries that all lead to the bytes of its first entry."""
     data = Path(package).read_bytes()
@@ -393,25 +422,14 @@ class Bench:
         kibibytes, user, system, wall = measured.read_text().split()[-4:]
         return run.returncode == 0, int(kibibytes) / 1024, float(user) + float(system), float(wall)
 
-    def hostile(self):
-        """Packages of a few MiB at most that once took gigabytes or seconds to read, each restored once, beside
-        the sound package of the same target."""
-        small = make_target(self.empty_folder())
-        for i in range(FILL // KEPT):
-            write(small / SIM / f"odd{i}%.c", b"/* a name that needs a row of part information */\n")
-        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
-        _, sound_memory, sound_cpu, _ = self.measure(self.restore(small))
-        print(f"{'the sound package':<50} {(small / PACKAGE).stat().st_size >> 10:>6} KiB, restored  "
+    def restore_each(self, sound, crafts):
+        """Restores the sound package and then each crafted one, and gives the most CPU seconds and the most
+        memory beyond the sound package, each with the kind of package that took it."""
+        _, sound_memory, sound_cpu, _ = self.measure(self.restore(sound))
+        print(f"{'the sound package':<50} {(sound / PACKAGE).stat().st_size >> 10:>6} KiB, restored  "
               f"{sound_memory:6.1f} MiB  {sound_cpu:5.2f} s cpu", flush=True)
-
-        def crafts():
-            for kind, edits in hostile_edits(small / PACKAGE):
-                yield kind, lambda into, edits=edits: rewrite_parts(small / PACKAGE, into, edits)
-            yield "a model name of 120 MiB", lambda into: make_inflating_package(small / PACKAGE, into, FILL)
-            yield "60,000 entries on one's bytes", lambda into: make_overlapping_package(small / PACKAGE, into, 60_000)
-
         worst = []
-        for kind, craft in crafts():
+        for kind, craft in crafts:
             folder = self.empty_folder()
             craft(folder / PACKAGE)
             size = (folder / PACKAGE).stat().st_size
@@ -420,10 +438,35 @@ class Bench:
             print(f"{kind:<50} {size >> 10:>6} KiB, {outcome:<9} {memory:6.1f} MiB  {cpu:5.2f} s cpu", flush=True)
             worst.append((cpu, memory - sound_memory, kind))
             shutil.rmtree(folder)
-        cpu, _, kind = max(worst)
+        return max(worst), max(worst, key=lambda row: row[1]), sound_cpu
+
+    def hostile(self):
+        """Packages of a few MiB at most that once took gigabytes or seconds to read, each restored once, beside
+        the sound package of the same target; then some of them beside many empty entries, which raise what
+        the package may cost, beside a sound package of as many files."""
+        small = make_target(self.empty_folder())
+        for i in range(FILL // KEPT):
+            write(small / SIM / f"odd{i}%.c", b"/* a name that needs a row of part information */\n")
+        subprocess.run(self.pack(small), check=True, stdout=subprocess.DEVNULL)
+
+        def crafts():
+            for kind, edits in hostile_edits(small / PACKAGE):
+                yield kind, lambda into, edits=edits: rewrite_parts(small / PACKAGE, into, edits)
+            yield "a model name of 120 MiB", lambda into: make_inflating_package(small / PACKAGE, into, FILL)
+            yield "60,000 entries on one's bytes", lambda into: make_overlapping_package(small / PACKAGE, into, 60_000)
+
+        (cpu, _, kind), (_, memory, by), _ = self.restore_each(small, crafts())
         self.report("hostile packages, most cpu", kind, cpu, 0.5, "s")
-        _, memory, kind = max(worst, key=lambda row: row[1])
-        self.report("the same, most memory beyond sound", kind, memory, 64, "MiB")
+        self.report("the same, most memory beyond sound", by, memory, 64, "MiB")
+
+        print(f"\nbeside {PADDING:,} empty entries, and the sound package of as many empty files:")
+        files = make_empty_files(self.empty_folder(), PADDING, lambda i: f"{i}.c")
+        subprocess.run(self.pack(files), check=True, stdout=subprocess.DEVNULL)
+        padded = ((kind, lambda into, edits=edits: make_padded_package(small / PACKAGE, into, edits))
+                  for kind, edits in padded_edits(small / PACKAGE))
+        (cpu, _, kind), (_, memory, by), sound_cpu = self.restore_each(files, padded)
+        self.report("padded hostile packages, most cpu", kind, cpu, sound_cpu + 0.5, "s")
+        self.report("the same, most memory beyond sound", by, memory, 64, "MiB")
 
     def measure_whole(self, work, subject, command, limit=None):
         done, memory, cpu, wall = self.measure(command)
