@@ -5,16 +5,74 @@ local SIM, Modes = targets.SIM, zvcache.Modes
 
 test("counts are checked first, and inputs converted before any record is touched", function()
     SIM.unpack()
-    fails("TooFewInputs", zvcache.varx_packZVCacheSIM, "m", true)
-    fails("TooManyInputs", zvcache.varx_getZVCachePlatform, true, true)
     fails("TooManyOutputs", host.call, 1, "zvcache.varx_packZVCacheSIM")
     fails("TooManyOutputs", host.call, 3, "mdlref.varx_isZVXCCompatible", "missing")
-    fails("TooFewInputs", mdlref.varx_isZVXCCompatible)
-    fails("TypeMismatch", zvcache.varx_packZVCacheCoder, "m", true, {}, {1})
-    fails("TypeMismatch", zvcache.varx_unpackZVCacheAccel, 1)
+    local cases = {
+        {"incorrectNumberOfInputArguments", "The number of inputs of 'zvcache.varx_unpackZVCacheSIM' must be 5, not 1.",
+            zvcache.varx_unpackZVCacheSIM, "m"},
+        {"incorrectNumberOfInputArguments", "The number of inputs of 'zvcache.varx_getZVCachePlatform' must be 0 or 1, not 2.",
+            zvcache.varx_getZVCachePlatform, true, true},
+        {"incorrectNumberOfInputArguments", "The number of inputs of 'mdlref.varx_isZVXCCompatible' must be 1, not 0.",
+            mdlref.varx_isZVXCCompatible},
+        {"invalidInput", "Input 1 of 'zvcache.varx_unpackZVCacheAccel' must be a text, not a number.",
+            zvcache.varx_unpackZVCacheAccel, 1},
+        {"invalidInput", "Input 1 of 'mdlref.varx_verify_packaged_model_read_permissions' must be a text, not a logical.",
+            mdlref.varx_verify_packaged_model_read_permissions, true},
+        {"invalidInput", "Input 3 of 'zvcache.varx_unpackZVCacheSIM' must be a logical, true or false, not a number.",
+            zvcache.varx_unpackZVCacheSIM, "m", "m", 1, "SIM", ""},
+        {"invalidInput", "Input 2 of 'zvcache.varx_packZVCacheAccel' must be a logical, true or false, not a text.",
+            zvcache.varx_packZVCacheAccel, "m", "true"},
+        {"invalidInput", "Input 4 of 'zvcache.varx_packZVCacheCoder' must be a list of texts, not a cell array.",
+            zvcache.varx_packZVCacheCoder, "m", true, {}, {1}},
+        {"invalidInput", "Input 2 of 'zvcache.varx_hasZVCacheModelInfo' must be a value of zvcache.Modes, or the name of one, not a number.",
+            zvcache.varx_hasZVCacheModelInfo, "m", 1},
+        {"unknownMode", "Input 2 of 'zvcache.varx_getZVCacheModelInfo' names no mode: 'nonsense'.",
+            zvcache.varx_getZVCacheModelInfo, "m", "nonsense"},
+        {"unknownMode", "Input 2 of 'zvcache.varx_unpackZVCacheVRX' names no mode: 'sim'.",
+            zvcache.varx_unpackZVCacheVRX, "m", "sim"},
+        {"unknownMode", "Input 2 of 'zvcache.varx_packZVCacheVRX' names no mode: '99'.",
+            zvcache.varx_packZVCacheVRX, "m", zvcache.Modes(99), true},
+    }
+    for _, case in ipairs(cases) do
+        local key, message = case[1], case[2]
+        same(fails(key, table.unpack(case, 3)).message:sub(1, #message), message)
+    end
+    assert(fails("incorrectNumberOfInputArguments", zvcache.varx_packZVCacheSIM, "m", true).cause.id:find("TooFewInputs$"),
+        "the host's own error is the cause")
     assert(zvcache.varx_hasZVCacheModelInfo("m", Modes.SIM))
-    assert(not zvcache.varx_hasZVCacheModelInfo("m", 1), "a number is no mode")
     same({host.call(1, "zvcache.varx_unpackZVCacheSIM", "m", "m", false, "SIM", "")}, {})
+end)
+
+test("a mode may be given by its name, as a property takes it", function(a)
+    SIM.buildAndPack()
+    assert(zvcache.varx_supportsZVCacheMode("m", "SIM", a .. "/m.zvxc", "2026-2", "linux64"))
+    local record = zvcache.varx_getZVCacheModelInfo("m", "RAPID")
+    assert(record == zvcache.varx_getZVCacheModelInfo("m", Modes.RAPID))
+    same(record.mode:getLiteral(), "RAPID")
+end)
+
+-- The model's name names its info file, its folders and its package. Before, "" left an info file in the
+-- folder that all models' simulation targets share, and "../esc" one beside the cache folder.
+test("a model name that cannot name a file is refused before anything is written", function(a)
+    local calls = {
+        {2, function(name) zvcache.varx_unpackZVCacheSIM("top", name, false, "SIM", "gcc") end},
+        {1, function(name) zvcache.varx_packZVCacheSIM(name, true, {}) end},
+        {1, function(name) zvcache.varx_unpackZVCacheVRX(name, Modes.VRX_TG) end},
+        {1, function(name) zvcache.varx_getZVCacheModelInfo(name, Modes.SIM) end},
+        {1, function(name) zvcache.varx_constructZVCacheFileName(name) end},
+        {3, function(name) zvcache.varx_unpackZVCacheSIMSubModels("top", false, {"m", name}) end},
+    }
+    t.shell("mkdir -p %s/cache", a)
+    host.cacheFolder = a .. "/cache"
+    for _, name in ipairs({"", ".", "..", "a/b", "../esc", "/"}) do
+        for _, call in ipairs(calls) do
+            local position, gateway = table.unpack(call)
+            local message = fails("invalidModelName", gateway, name).message
+            same({message:match("^Input (%d) of '[^']*' is the model name '(.*)', which")}, {tostring(position), name})
+        end
+    end
+    same(t.shell("find %s -mindepth 1", a), a .. "/cache")
+    assert(zvcache.varx_isEmptyZVCacheModelInfo())
 end)
 
 test("the registry hands out its live records, and each gateway clears what it should", function(a)

@@ -10,7 +10,7 @@ using namespace gateway;
 using enum CachePurpose;
 
 void varx_packZVCacheSIM(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool built, const vyArray* furtherModes) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool built, const vyArray* furtherModes) {
         deletingRecordsOnFailure(model, [&] {
             prepareSerializedModels(furtherModes, model);
             prepareAndPack(u"SimPreparer", beginPack(model, Modes::SIM, built), SIMULATION);
@@ -19,7 +19,7 @@ void varx_packZVCacheSIM(int nlhs, vyArray** plhs, int nrhs, const vyArray** prh
 }
 
 void varx_packZVCacheAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool built) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool built) {
         deletingRecordsOnFailure(model, [&] {
             prepareAndPack(u"AccelPreparer", beginPack(model, Modes::ACCEL, built), SIMULATION);
         });
@@ -27,7 +27,7 @@ void varx_packZVCacheAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray** p
 }
 
 void varx_packZVCacheRapidAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool upToDate, bool verbose, Texts objectExtensions) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool upToDate, bool verbose, Texts objectExtensions) {
         deletingRecordsOnFailure(model, [&] {
             const ZVCacheInfoRoot record = beginPack(model, Modes::RAPID, !upToDate);
             record->setVerbosity(verbose);
@@ -39,7 +39,7 @@ void varx_packZVCacheRapidAccel(int nlhs, vyArray** plhs, int nrhs, const vyArra
 
 void varx_packZVCacheCoder(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text model, bool built, const vyArray* furtherModes, Texts objectExtensions) {
+          [](Model model, bool built, const vyArray* furtherModes, Texts objectExtensions) {
               deletingRecordsOnFailure(model, [&] {
                   prepareSerializedModels(furtherModes, model);
                   const ZVCacheInfoRoot record = beginPack(model, Modes::CODER, built);
@@ -50,7 +50,7 @@ void varx_packZVCacheCoder(int nlhs, vyArray** plhs, int nrhs, const vyArray** p
 }
 
 void varx_packZVCacheCoderTop(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool built, Texts objectExtensions) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool built, Texts objectExtensions) {
         deletingRecordsOnFailure(model, [&] {
             const ZVCacheInfoRoot record = beginPack(model, Modes::CODER_TOP, built);
             record->getObjFileExtensionMutable().assign(objectExtensions);
@@ -60,7 +60,7 @@ void varx_packZVCacheCoderTop(int nlhs, vyArray** plhs, int nrhs, const vyArray*
 }
 
 void varx_packZVCacheVRX(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Modes mode, bool built) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Modes mode, bool built) {
         deletingRecordsOnFailure(model, [&] {
             prepareAndPack(verificationKeyPrefix(mode) + u"Preparer", beginPack(model, mode, built),
                            SIMULATION);
@@ -69,7 +69,7 @@ void varx_packZVCacheVRX(int nlhs, vyArray** plhs, int nrhs, const vyArray** prh
 }
 
 void varx_packZVCacheZVWebView(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool built) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool built) {
         deletingRecordsOnFailure(model, [&] {
             prepareAndPack(u"ZVWebViewPreparer", beginPack(model, Modes::ZVWEBVIEW, built), SIMULATION);
         });

@@ -14,7 +14,7 @@ namespace zvcache {
 namespace {
 
 using namespace gateway;
-using qx::zero::Model;
+using FrameworkModel = qx::zero::Model;
 using qx::zero::mi::toHostObject;
 
 ModelInstances& records() {
@@ -32,7 +32,7 @@ void varx_removeAllZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vy
 }
 
 void varx_deleteZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model) { records().deleteModelInstance(model); });
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model) { records().deleteModelInstance(model); });
 }
 
 void varx_isEmptyZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
@@ -40,21 +40,21 @@ void varx_isEmptyZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyAr
 }
 
 void varx_hasZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Modes mode) { return records().hasInfo(model, mode); });
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Modes mode) { return records().hasInfo(model, mode); });
 }
 
 void varx_getZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text model, Modes mode) { return toHostObject(records().getInfo(model, mode)); });
+          [](Model model, Modes mode) { return toHostObject(records().getInfo(model, mode)); });
 }
 
 void varx_getZVCacheSerializedModel(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text model, Modes mode) { return records().serializeModel(model, mode); });
+          [](Model model, Modes mode) { return records().serializeModel(model, mode); });
 }
 
 void varx_testModifyZVCacheModelInfo(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Modes mode) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Modes mode) {
         records().getInfo(model, mode)->setCacheFolder(u"a/path/to/cache/folder");
     });
 }
@@ -64,7 +64,7 @@ void varx_getZVCacheExtension(int nlhs, vyArray** plhs, int nrhs, const vyArray*
 }
 
 void varx_constructZVCacheFileName(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model) { return constructZVCacheFileName(model); });
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model) { return constructZVCacheFileName(model); });
 }
 
 void varx_getZVCacheRelease(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
@@ -81,8 +81,8 @@ void varx_updateZVCacheRelease(int nlhs, vyArray** plhs, int nrhs, const vyArray
 }
 
 void varx_supportsZVCacheMode(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Modes mode, Text file, Text release, Text platform) {
-        const auto record = ZVCacheInfoRoot::create(Model::create());
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Modes mode, Text file, Text release, Text platform) {
+        const auto record = ZVCacheInfoRoot::create(FrameworkModel::create());
         record->setModelName(model);
         record->setMode(mode);
         record->setPkgFile(file);
@@ -93,14 +93,14 @@ void varx_supportsZVCacheMode(int nlhs, vyArray** plhs, int nrhs, const vyArray*
 }
 
 void varx_isZVCacheAvailable(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Text folder) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Text folder) {
         const auto file = isZVCacheAvailable(model, folder);
         return std::pair(file.has_value(), file.value_or(u""));
     });
 }
 
 void varx_checkZVCacheFileRenamed(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text file, Text model) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Text file, Model model) {
         if (const auto complaint = findRenaming(file, model)) {
             throwDiagnostic(*complaint);
         }
@@ -113,15 +113,16 @@ void varx_clearZVCacheSUTracker(int nlhs, vyArray** plhs, int nrhs, const vyArra
 
 void varx_getZVCacheMasterInformation(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serveBothOutputs({nlhs, plhs, nrhs, prhs}, u"_getZVCacheMasterInformation", [](Text file) {
-        return withItsModel(Reader(file).readMasterInformation(Model::create(), false, file));
+        return withItsModel(Reader(file).readMasterInformation(FrameworkModel::create(), false, file));
     });
 }
 
 void varx_getZVCacheExtraInformation(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serveBothOutputs(
-        {nlhs, plhs, nrhs, prhs}, u"_getZVCacheExtraInformation", [](Text file, Text release, Text platform) {
-            return withItsModel(Reader(file).readExtraInformation(Model::create(), release, platform, file));
-        });
+    serveBothOutputs({nlhs, plhs, nrhs, prhs}, u"_getZVCacheExtraInformation",
+                     [](Text file, Text release, Text platform) {
+                         return withItsModel(Reader(file).readExtraInformation(FrameworkModel::create(),
+                                                                               release, platform, file));
+                     });
 }
 
 } // namespace zvcache

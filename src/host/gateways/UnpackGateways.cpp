@@ -51,28 +51,28 @@ bool unpackRunTimeParameters(Text model) {
 
 void varx_unpackZVCacheSIM(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text topModel, Text model, bool verbose, Text targetKind, Text compiler) {
+          [](Text topModel, Model model, bool verbose, Text targetKind, Text compiler) {
               unpackZVCacheSIM(topModel, model, targetKind, compiler, verbose);
               return std::optional<bool>(); // one output may be asked for, but none is ever set
           });
 }
 
 void varx_unpackZVCacheSIMSubModels(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text topModel, bool verbose, Texts models) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Text topModel, bool verbose, Models models) {
         neverRebuildLogger.log(logSeverity, "Start never rebuild unpack of SIM target from builtin");
         ZVCacheNeverRebuild run(verbose, topModel);
-        for (Text model : models) {
+        for (Text model : models.texts) {
             run.unpackSIMTarget(model);
         }
     });
 }
 
 void varx_unpackZVCacheVarCache(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model) { unpackVarCache(model); });
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model) { unpackVarCache(model); });
 }
 
 void varx_unpackZVCacheAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model) {
         deletingRecordsOnFailure(model, [&] {
             ModelInstances::Instance().removeAllInstances();
             getUnpacker(u"AccelUnpacker").unpack(beginUnpack(model, Modes::ACCEL, model));
@@ -82,11 +82,11 @@ void varx_unpackZVCacheAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray**
 
 void varx_unpackZVCacheRapidAccel(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text model) { deletingRecordsOnFailure(model, [&] { unpackRapid(model); }); });
+          [](Model model) { deletingRecordsOnFailure(model, [&] { unpackRapid(model); }); });
 }
 
 void varx_unpackZVCacheRapidAccelRTP(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [nlhs](Text model) {
+    serve({nlhs, plhs, nrhs, prhs}, [nlhs](Model model) {
         const bool unpacked = unpackRunTimeParameters(model);
         return nlhs == 1 ? std::optional(unpacked) : std::nullopt;
     });
@@ -94,7 +94,7 @@ void varx_unpackZVCacheRapidAccelRTP(int nlhs, vyArray** plhs, int nrhs, const v
 
 void varx_unpackZVCacheCoder(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
     serve({nlhs, plhs, nrhs, prhs},
-          [](Text topModel, Text model, bool verbose, Text targetKind, Text systemTargetFile,
+          [](Text topModel, Model model, bool verbose, Text targetKind, Text systemTargetFile,
              Text targetSuffix, bool genCodeOnly, Text folderConfig, Text compiler) {
               const CodeRequest request{verbose,     systemTargetFile, targetSuffix,
                                         genCodeOnly, folderConfig,     compiler};
@@ -108,7 +108,7 @@ void varx_unpackZVCacheCoder(int nlhs, vyArray** plhs, int nrhs, const vyArray**
 }
 
 void varx_unpackZVCacheCoderTop(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, bool verbose, Text systemTargetFile, Text targetSuffix,
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, bool verbose, Text systemTargetFile, Text targetSuffix,
                                        bool genCodeOnly, Text folderConfig, Text compiler) {
         const CodeRequest request{verbose,     systemTargetFile, targetSuffix,
                                   genCodeOnly, folderConfig,     compiler};
@@ -119,7 +119,7 @@ void varx_unpackZVCacheCoderTop(int nlhs, vyArray** plhs, int nrhs, const vyArra
 }
 
 void varx_unpackZVCacheVRX(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model, Modes mode) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model, Modes mode) {
         deletingRecordsOnFailure(model, [&] {
             const ZVCacheInfoRoot record = beginUnpack(model, mode, model, platformIndependent);
             record->setCacheFolder(queryCacheFolder());
@@ -129,7 +129,7 @@ void varx_unpackZVCacheVRX(int nlhs, vyArray** plhs, int nrhs, const vyArray** p
 }
 
 void varx_unpackZVCacheZVWebView(int nlhs, vyArray** plhs, int nrhs, const vyArray** prhs) {
-    serve({nlhs, plhs, nrhs, prhs}, [](Text model) {
+    serve({nlhs, plhs, nrhs, prhs}, [](Model model) {
         deletingRecordsOnFailure(model, [&] {
             getUnpacker(u"ZVWebViewUnpacker")
                 .unpack(beginUnpack(model, Modes::ZVWEBVIEW, model, platformIndependent));
