@@ -44,6 +44,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:unpackedCoder", "Unpacked the generated code of referenced model '{0}' from '{1}'."},
         {"Zorvel:cache:unpackedCoderTop", "Unpacked the generated code of top model '{0}' from '{1}'."},
         {"Zorvel:cache:unsupportedFileName", "The name of '{0}' has a character that a cache package cannot hold. Rename the file."},
+        {"Zorvel:cache:zipIsNoZorvelCache", "'{0}' is a ZIP file, but no cache package. Check the path, or move the file out of the way of the package."},
         {"Zorvel:cache:zorvelCacheChangedOrCorrupted", "The cache package '{0}' has been changed or is corrupted. Delete it and build again."},
         {"Zorvel:cache:zorvelCacheChangedOrCorruptedDetailed", "The cache package '{0}' has been changed or is corrupted: {1}. Delete it and build again."},
         {"Zorvel:cache:zvprjVersionMismatch", "The cache package '{0}' was written for another layout of the build folders. Delete it and build again."},

@@ -23,6 +23,7 @@ using missingTargetFile =
 using unknownTargetFile = Message<"unknownTargetFile", fl::ustring /*model*/, fl::ustring /*mode*/>;
 using packageTooLargeToRead = Message<"packageTooLargeToRead", fl::ustring, std::string /*cause*/>;
 using noWorkRecord = Message<"noWorkRecord", fl::ustring /*model*/, fl::ustring /*mode*/>;
+using zipIsNoZorvelCache = Message<"zipIsNoZorvelCache", fl::ustring>;
 using zvprjVersionMismatch = Message<"zvprjVersionMismatch", fl::ustring>;
 
 /// The news of a pack or an unpack, which names the model and its package.

@@ -42,6 +42,14 @@ OpenPackage::OpenPackage(const zvsvString& path, OpenMode mode)
     package.open(mode);
 }
 
+fl::ustring OpenPackage::getZVCacheRelease(const fl::ustring& packageFile) const {
+    const opc::kvservices::CoreProperties properties = coreProperties.getCoreProperties();
+    if (properties.getContentType() != zvCacheContentType) {
+        raise(Zorvel::cache::zipIsNoZorvelCache(packageFile));
+    }
+    return properties.getVARNIXRelease();
+}
+
 fl::ustring OpenPackage::getChecksumAsOpened() const {
     return checksumOf(physicalPackage.openedFile());
 }

@@ -14,6 +14,11 @@ struct OpenPackage {
     /// The release of the host that created the package.
     fl::ustring getRelease() const { return coreProperties.getCoreProperties().getVARNIXRelease(); }
 
+    /// The same, but "zipIsNoZorvelCache" for a ZIP file of another kind, such as an office document,
+    /// which the cache must neither read as a damaged package nor tell the user to delete. It reads the
+    /// properties once, as each reading counts against what the package may make its reader keep.
+    fl::ustring getZVCacheRelease(const fl::ustring& packageFile) const;
+
     /// Of the package as this object opened it, read through the file that it opened, and of the bytes
     /// that `package.close()` wrote, taken as it wrote them: another process may have put another under
     /// its name since, or written into the file. Each fails when there is no such file yet.
@@ -25,6 +30,9 @@ struct OpenPackage {
     mdlref::ModelRefOPCPackage package;
     opc::kvservices::CorePropertiesManager coreProperties;
 };
+
+/// What the core properties of every cache package say that it is.
+inline constexpr const char16_t* zvCacheContentType = u"application/vnd.kelvane.zorvel.zorvelcache";
 
 inline constexpr const char16_t* masterInfoKey = u"ZVCacheRelationshipMasterInfo";
 inline constexpr const char16_t* extraInfoKey = u"ZVCacheRelationshipExtraInfo";

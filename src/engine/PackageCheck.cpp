@@ -55,7 +55,7 @@ bool supportsZVCacheMode(Modes mode, const ZVCacheInfoRoot& record, const Reader
 }
 
 void checkPackageRelease(const ZVCacheInfoRoot& record, const Reader& reader) {
-    const fl::ustring release = reader.getPackageRelease();
+    const fl::ustring release = reader.getZVCacheRelease();
     if (!zvu::ZorvelVersions::isKnownRelease(zvu::ZorvelRelease::fromString(release))) {
         throwDiagnostic(Zorvel::cache::incompatibleWithCurrentRelease(record->getPkgFile(), release,
                                                                       getCurrentRelease()));

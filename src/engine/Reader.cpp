@@ -21,12 +21,18 @@ zvsvString Reader::getPackageRelease() const {
     return reportingDamage([&] { return open_->getRelease(); });
 }
 
+zvsvString Reader::getZVCacheRelease() const {
+    return reportingDamage([&] { return open_->getZVCacheRelease(packagePath_); });
+}
+
 MasterInformation Reader::readMasterInformation(const qx::zero::Model& model, bool allowMissing,
                                                 const fl::ustring& packageFile) const {
     auto information =
         reportingDamage([&] { return readMasterInformationPart(getPackage(), model, packageFile); });
-    if (!information && !(allowMissing && isReleaseBefore2018(getPackageRelease()))) {
-        raise(Zorvel::cache::masterInformationNotFound(packagePath_));
+    if (!information) {
+        if (const zvsvString release = getZVCacheRelease(); !(allowMissing && isReleaseBefore2018(release))) {
+            raise(Zorvel::cache::masterInformationNotFound(packagePath_));
+        }
     }
     return information;
 }
@@ -36,6 +42,7 @@ Information Reader::readExtraInformation(const qx::zero::Model& model, const fl:
     auto information = reportingDamage(
         [&] { return readExtraInformationPart(getPackage(), model, release, platform, packageFile); });
     if (!information) {
+        getZVCacheRelease(); // which refuses a ZIP file of another kind as no package, not a damaged one
         raise(Zorvel::cache::extraInformationNotFound(packagePath_, platform, release));
     }
     return information;

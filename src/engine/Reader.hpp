@@ -15,6 +15,8 @@ public:
     /// Of the package that this object sees, whatever lies under its name now.
     fl::ustring getChecksum() const { return open_->getChecksumAsOpened(); }
     zvsvString getPackageRelease() const;
+    /// Raises "zipIsNoZorvelCache" for a ZIP file that is no cache package.
+    zvsvString getZVCacheRelease() const;
 
     /// With `allowMissing`, a package that is too old to have one gives the empty handle.
     MasterInformation readMasterInformation(const qx::zero::Model& model, bool allowMissing,

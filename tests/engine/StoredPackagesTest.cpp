@@ -56,7 +56,23 @@ TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
         replace(e.at("/_rels/.rels"), "relationships/currentFolderBrowser",
                 "relationships/masterInformation");
     };
+    // A package of another kind, which the user may well want to keep: no word of damage or of deleting it.
+    const Files wordDocument{
+        {"/[Content_Types].xml",
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.)"
+         R"(wordprocessingml.document.main+xml"/></Types>)"},
+        {"/_rels/.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Target="word/document.xml" Type="http://schemas.openxmlformats.org/)"
+         R"(officeDocument/2006/relationships/officeDocument"/></Relationships>)"},
+        {"/word/document.xml",
+         R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+         R"(2006/main"><w:body><w:p><w:r><w:t>plant</w:t></w:r></w:p></w:body></w:document>)"},
+    };
     const std::pair<const char*, std::function<void(Files&)>> cases[] = {
+        {"Zorvel:cache:zipIsNoZorvelCache", [&](Files& e) { e = wordDocument; }},
         {corrupted, [](Files& e) { e.at(masterPart) = "<model/>"; }},
         {corrupted, [](Files& e) { e.at(extraPart) = e.at(masterPart); }},
         {corrupted, duplicate},
@@ -76,6 +92,14 @@ TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
     using Arguments = std::vector<resource_core::Argument>;
     EXPECT_EQ(ofUnpack->arguments, (Arguments{u(other / "m.zvxc"), u"linux64", u"2026-2"}));
     EXPECT_EQ(ofPack->arguments, (Arguments{u(file), u"linux64", u"2026-2"}));
+
+    writeEntries(file, wordDocument);
+    const vyArray::Cells master{create(u(file))};
+    const vyArray::Cells extra{create(u(file)), create("2026-2"), create("linux64")};
+    EXPECT_EQ(errorOf([&] { zvsvCallBuiltin(varx_getZVCacheMasterInformation, 2, master); }),
+              "Zorvel:cache:zipIsNoZorvelCache");
+    EXPECT_EQ(errorOf([&] { zvsvCallBuiltin(varx_getZVCacheExtraInformation, 2, extra); }),
+              "Zorvel:cache:zipIsNoZorvelCache");
 }
 
 // A package can make its texts as long as it likes, and a message shows only the beginning of one, but the

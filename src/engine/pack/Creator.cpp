@@ -279,8 +279,7 @@ opc::model::Part Creator::createPart(const fl::ustring& release, const fl::ustri
 }
 
 void Creator::setCoreProperties() {
-    opc::kvservices::CoreProperties properties(u"application/vnd.kelvane.zorvel.zorvelcache", u"Zorvel Cache",
-                                               getCurrentRelease());
+    opc::kvservices::CoreProperties properties(zvCacheContentType, u"Zorvel Cache", getCurrentRelease());
     properties.setCreated(std::chrono::system_clock::now());
     properties.setModified(std::chrono::system_clock::now());
     properties.setVersion(getCurrentRelease());

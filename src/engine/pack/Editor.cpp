@@ -12,10 +12,11 @@ MasterInformation Editor::findMasterInformation() const {
     if (auto stored = readMasterInformationPart(open_->package, record_->getModel(), packagePath_)) {
         return stored;
     }
+    const fl::ustring release = open_->getZVCacheRelease(packagePath_);
     if (record_->hasMasterInformation()) {
         return record_->getMasterInformation();
     }
-    if (!isReleaseBefore2018(open_->getRelease())) {
+    if (!isReleaseBefore2018(release)) {
         raise(Zorvel::cache::masterInformationNotFound(packagePath_));
     }
     return createMasterInformation();
