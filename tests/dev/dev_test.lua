@@ -23,13 +23,13 @@ local function copyOfDev(folder)
 end
 
 local function remedyOf(output)
-    local command, again = output:match("\ndev: as root, run '([^']*)', then '(.*)' again$")
+    local command, again = ("\n" .. output):match("\ndev: as root, run '([^']*)', then '(.*)' again$")
     return command or output, again
 end
 
 test("where ./dev cannot install, it names all that the command needs and repeats the command as typed", function(a)
     local refusing = {["dpkg-query"] = "exit 1", ["apt-get"] = "exit 100", sudo = "exit 1"}
-    local command, again = remedyOf("\n" .. runWith(a, refusing, "lint"))
+    local command, again = remedyOf(runWith(a, refusing, "lint"))
     assert(command:find("^apt%-get install %-y %-%-no%-install%-recommends g%+%+ .* clang%-tidy$"), command)
     same(again, dev .. " lint")
 

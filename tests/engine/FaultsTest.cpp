@@ -4,6 +4,7 @@
 #include "support/Workspace.hpp"
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sys/mount.h>
@@ -88,26 +89,49 @@ zvsvDiagnostic failureWithFilesLimitedTo(rlim_t size, const std::function<void()
     return failure;
 }
 
+struct OwnFileSystem {
+    std::string outcome;
+    std::string whyNot; ///< what kept the action from running, if anything
+};
+
+/// Empty when this process now sees a file system of its own at `folder`; otherwise what kept it from one.
+std::string mountOwnFileSystem(const Path& folder, const char* options) {
+    const auto failed = [](const char* what) {
+        const int error = errno;
+        return std::string(what) + " (" + std::strerror(error) + ")";
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return failed("this process may not have mounts of its own");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        // As in a chroot; a mount would then reach the processes that share the root's mount.
+        return errno == EINVAL ? "the root of this process is no mount point, so its mounts cannot be kept "
+                                 "from other processes"
+                               : failed("this process may not keep its mounts from other processes");
+    }
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
+        return failed("this process may not mount a file system of its own");
+    }
+    return "";
+}
+
 /// Runs the action in a child process that sees a file system of its own at `folder`, mounted with
-/// `options`, and gives what the action returns. Empty where this process may not mount one.
-std::string onOwnFileSystem(const Path& folder, const char* options,
-                            const std::function<std::string()>& action) {
+/// `options`, and gives what the action returns, or why it could not run.
+OwnFileSystem onOwnFileSystem(const Path& folder, const char* options,
+                              const std::function<std::string()>& action) {
     const Path answer = folder.parent_path() / "answer";
     fs::create_directories(folder);
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
-                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
-        if (mounted) {
-            std::ofstream(answer) << action() << std::flush;
-        }
+        const std::string whyNot = mountOwnFileSystem(folder, options);
+        std::ofstream(answer) << (whyNot.empty() ? "ran\n" + action() : "not\n" + whyNot) << std::flush;
         ::_exit(0);
     }
     ::waitpid(child, nullptr, 0);
-    const std::string outcome = fs::exists(answer) ? readFile(answer) : "";
+    const std::string written = fs::exists(answer) ? readFile(answer) : "ran\nno answer from the child";
     fs::remove(answer);
-    return outcome;
+    const std::string rest = written.substr(std::min(written.find('\n') + 1, written.size()));
+    return written.starts_with("ran\n") ? OwnFileSystem{rest, ""} : OwnFileSystem{"", rest};
 }
 
 /// The parameter says whether the folder has seen an older version of the target.
@@ -310,7 +334,7 @@ TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
     newer["zvprj/sim/m/large.bin"] = noise(1200 * 1024, 2);
     const Files before = folderWith(newer);
     fs::remove_all(folder);
-    const std::string outcome = onOwnFileSystem(folder, "size=2m", [&] {
+    const auto [outcome, whyNot] = onOwnFileSystem(folder, "size=2m", [&] {
         writeFiles(folder, before);
         const auto failure = failureOf([&] { packSim(folder); });
         if (!failure || failure->text.find("No space left on device") == std::string::npos) {
@@ -321,8 +345,8 @@ TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
         return failure->id +
                (restoredFromPackage() == newer ? " and packed again" : " and left an old package");
     });
-    if (outcome.empty()) {
-        GTEST_SKIP() << "this process may not mount a file system of its own";
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
     }
     EXPECT_EQ(outcome, "Zorvel:cache:cannotWriteZorvelCacheDetailed and packed again");
 }
