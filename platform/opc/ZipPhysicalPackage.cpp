@@ -28,17 +28,41 @@ auto translatingFailures(Action action) {
     }
 }
 
-/// The stored bytes of everything written since the package was opened, one entry after another.
+/// The stored bytes of everything written since the package was opened, one entry after another. The bytes
+/// of small entries are gathered, so that a pack of many small files makes one write where it would make
+/// thousands.
 struct Spool {
-    explicit Spool(const fs::basic_path& package) : file(fs::File::createScratch(package)) {}
+    explicit Spool(const fs::basic_path& package) : file(fs::File::createScratch(package)) {
+        pending.reserve(gathered);
+    }
 
     void append(std::string_view bytes) {
-        translatingFailures([&] { file.writeAt(size, bytes); });
+        if (pending.size() + bytes.size() > gathered) {
+            flush();
+        }
+        pending.append(bytes);
         size += bytes.size();
     }
 
+    /// Before the file is read. Once a write has failed, the entries that it held are lost, and so the
+    /// spool refuses all that follows.
+    void flush() {
+        if (!pending.empty()) {
+            if (isBroken) {
+                throw Exception("an earlier write of the package's parts has failed");
+            }
+            isBroken = true;
+            translatingFailures([&] { file.writeAt(size - pending.size(), pending); });
+            isBroken = false;
+            pending.clear();
+        }
+    }
+
+    static constexpr std::size_t gathered = std::size_t{256} * 1024;
     fs::File file;
-    std::uint64_t size = 0;
+    std::uint64_t size = 0; // with the bytes that are pending
+    std::string pending;
+    bool isBroken = false;
     Deflater deflater{[this](std::string_view bytes) { append(bytes); }};
     bool inUse = false;
 };
@@ -133,9 +157,10 @@ struct ZipPhysicalPackage::Storage {
         return checksum;
     }
 
-    std::unique_ptr<InputStream> openStored(const ZipEntry& entry, bool isSpooled) const {
+    std::unique_ptr<InputStream> openStored(const ZipEntry& entry, bool isSpooled) {
         const std::uint64_t begin = entry.position;
         if (isSpooled) {
+            spool->flush();
             return std::make_unique<FileRange>(spool->file, begin, begin + entry.content.storedSize);
         }
         return original->openStored(entry);

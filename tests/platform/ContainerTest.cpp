@@ -508,26 +508,28 @@ TEST_F(Container, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsWrittenInTheZip6
 }
 
 // Entries of a few KiB are held until they are whole and deflated apart from larger ones, whatever pieces
-// they come in; another reader must inflate every one alike.
-TEST_F(Container, EntriesOfEverySizeAreStandardDeflate) {
-    const std::string content = repeated("small ", 30'000) + noise(40'000, 3);
-    const std::size_t sizes[] = {1, 2047, 2048, 2049, 70'000};
+// they come in, and the bytes of many entries are gathered before they are written: each entry reads back
+// alike before the commit, and another reader inflates every one alike after it.
+TEST_F(Container, EntriesOfEverySizeAreStandardDeflateAndReadBackBeforeTheCommit) {
+    const std::string content = repeated("small ", 30'000) + noise(600'000, 3);
+    const std::size_t sizes[] = {1, 2047, 2048, 2049, 70'000, 600'000, 3};
+    const auto nameOf = [](std::size_t size) { return "s" + std::to_string(size) + ".bin"; };
     {
         Opened edited(file, OpenMode::readWrite);
         for (const std::size_t size : sizes) {
-            const PartName name(fl::i18n::to_ustring("/s" + std::to_string(size) + ".bin"));
+            const PartName name(fl::i18n::to_ustring("/" + nameOf(size)));
             const auto stream = edited.package.createPart(name, ContentType(u"text/plain")).getOutputStream();
             for (std::size_t at = 0; at < size; at += 1000) {
                 stream->write(std::string_view(content).substr(at, std::min<std::size_t>(1000, size - at)));
             }
             stream->close();
+            EXPECT_EQ(edited.read(name.toString().c_str()), content.substr(0, size)) << size;
         }
         edited.package.close();
     }
     ASSERT_EQ(std::system(("unzip -qq " + file.string() + " -d " + (root / "out").string()).c_str()), 0);
     for (const std::size_t size : sizes) {
-        EXPECT_EQ(readFile(root / "out" / ("s" + std::to_string(size) + ".bin")), content.substr(0, size))
-            << size;
+        EXPECT_EQ(readFile(root / "out" / nameOf(size)), content.substr(0, size)) << size;
     }
 }
 
