@@ -55,6 +55,23 @@ public:
         return found;
     }
 
+    /// The first entry not before `key`. The table's place moves nothing, but an entry after the one found or
+    /// made last, or that one itself, is found without a search.
+    template <class Key>
+    const_iterator lower_bound(const Key& key) const {
+        const auto less = map_.key_comp();
+        if (at_ != map_.end()) {
+            if (less(at_->first, key)) {
+                if (const auto next = std::next(at_); next == map_.end() || !less(next->first, key)) {
+                    return next;
+                }
+            } else if (at_ == map_.begin() || less(std::prev(at_)->first, key)) {
+                return at_;
+            }
+        }
+        return map_.lower_bound(key);
+    }
+
     template <class Key>
     bool contains(const Key& key) const {
         return find(key) != map_.end();

@@ -126,15 +126,16 @@ std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const 
         }
     }
     clearFolder_ = text.substr(0, text.rfind(u'/'));
-    if (parts_.all().contains(name)) {
+    // Parts are mostly made in the order of their names, so that each of these lies next to the part made
+    // last and is found without a search.
+    if (const auto same = parts_.lower_bound(name); same != parts_.end() && same->first == name) {
         return name;
     }
     // The names that continue this one follow it in order, ahead of every other name.
-    const fl::ustring asFolder = fl::ustring(text) + u'/';
-    if (const auto below = parts_.all().lower_bound(fl::ustring_view(asFolder));
-        below != parts_.all().end()) {
+    asFolder_.assign(text).push_back(u'/');
+    if (const auto below = parts_.lower_bound(fl::ustring_view(asFolder_)); below != parts_.end()) {
         const fl::ustring_view found = below->first.toString();
-        if (found.size() > asFolder.size() && isOnTheWayTo(text, found)) {
+        if (found.size() > asFolder_.size() && isOnTheWayTo(text, found)) {
             return below->first;
         }
     }

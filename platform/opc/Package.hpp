@@ -179,6 +179,7 @@ private:
     /// that was last looked at. Parts are added folder by folder, so that most names need no lookup of
     /// their folders.
     mutable fl::ustring clearFolder_;
+    mutable fl::ustring asFolder_; // the name last looked at, followed by a slash
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(fl::ustring_view text) const { return std::hash<fl::ustring_view>{}(text); }

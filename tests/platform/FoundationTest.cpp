@@ -229,6 +229,10 @@ TEST_F(Foundation, AnOrderedTableAnswersAsAPlainMapWhereverItsKeysArrive) {
             EXPECT_EQ(table.insert_or_assign(key + 1, -key)->second, -key);
             plain.insert_or_assign(key + 1, -key);
             for (const int wanted : {key - 1, key, key + 1, key + 2}) {
+                const auto bound = table.lower_bound(wanted);
+                EXPECT_EQ(bound == table.end() ? -100 : bound->first,
+                          plain.lower_bound(wanted) == plain.end() ? -100 : plain.lower_bound(wanted)->first)
+                    << wanted;
                 const auto found = table.find(wanted);
                 ASSERT_EQ(found == table.end(), !plain.contains(wanted)) << wanted;
                 if (found != table.end()) {
