@@ -39,12 +39,19 @@ fl::ustring URI::encodeComponent(fl::ustring_view text, fl::ustring_view keep) {
     constexpr fl::ustring_view digits = u"0123456789ABCDEF";
     fl::ustring encoded;
     encoded.reserve(text.size());
-    for (const unsigned char byte : fl::i18n::to_string(text)) {
+    const auto put = [&](unsigned char byte) {
         if (isUnreserved(byte) || isOneOf(byte, keep)) {
-            encoded += byte;
+            encoded += static_cast<char16_t>(byte);
         } else {
             encoded += {u'%', digits[byte / 16], digits[byte % 16]};
         }
+    };
+    // Nearly every name is ASCII, whose UTF-8 is its units.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::for_each(text.begin(), text.end(), put);
+    } else {
+        const std::string bytes = fl::i18n::to_string(text);
+        std::for_each(bytes.begin(), bytes.end(), put);
     }
     return encoded;
 }

@@ -180,6 +180,7 @@ std::vector<fl::ustring> ModelRefOPCPackage::getListOfPartsInRelationship(const 
 fl::ustring ModelRefOPCPackage::encodePartName(const zvsvString& requestedName) const {
     const bool keepsBackslashes = zvcache::getPlatformString(false) == u"win64";
     fl::ustring name;
+    name.reserve(requestedName.size() + 1);
     for (std::size_t i = 0; i < requestedName.size(); ++i) {
         const char16_t unit = requestedName[i];
         name += unit == u'%' || (unit == u'\\' && !keepsBackslashes) ? u'_' : unit;
