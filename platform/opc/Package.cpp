@@ -3,6 +3,7 @@
 #include "foundation/Filesystem.hpp"
 #include "opc/XmlPart.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -319,32 +320,51 @@ void Package::checkRelationshipTargets() const {
 }
 
 void Package::readContentTypes() {
+    // The items come in the order of their names, as the overrides do when this package wrote them: each
+    // override is then the item after the one before, and is found by one comparison, without a name made
+    // for it.
+    const std::vector<PartName> items = physical_.items();
+    std::vector<const ContentType*> own(items.size(), nullptr);
+    std::size_t next = 0;
+    const auto indexOf = [&](fl::ustring_view name) {
+        if (next < items.size() && PartName::isSame(items[next].toString(), name)) {
+            return next;
+        }
+        const auto found = std::lower_bound(items.begin(), items.end(), name, PartName::Order());
+        return found != items.end() && PartName::isSame(found->toString(), name)
+                   ? static_cast<std::size_t>(found - items.begin())
+                   : items.size();
+    };
     std::map<fl::ustring, const ContentType*> byExtension;
-    std::map<PartName, const ContentType*> byName;
     readXmlChildren(*physical_.read(contentTypesItem), reading(), [&](const xml::Tag& tag) {
         if (tag.name == u"Default") {
             byExtension[u'.' + fl::i18n::to_lower_ascii(tag.require(u"Extension"))] =
                 &shared(tag.require(u"ContentType"));
         } else if (tag.name == u"Override") {
-            byName[PartName(fl::ustring(tag.require(u"PartName")))] = &shared(tag.require(u"ContentType"));
+            const std::size_t at = indexOf(tag.require(u"PartName"));
+            const ContentType& contentType = shared(tag.require(u"ContentType"));
+            if (at < items.size()) {
+                own[at] = &contentType;
+                next = at + 1;
+            }
         }
     });
 
-    const auto contentTypeOf = [&](const PartName& name) {
-        if (const auto own = byName.find(name); own != byName.end()) {
-            return *own->second;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const PartName& item = items[at];
+        if (item == contentTypesItem || item == relationshipsItem) {
+            continue;
         }
-        const fl::ustring extension = fl::filesystem::detail::extract_extension(name.toString());
-        if (const auto common = byExtension.find(fl::i18n::to_lower_ascii(extension));
-            common != byExtension.end()) {
-            return *common->second;
+        const ContentType* contentType = own[at];
+        if (contentType == nullptr) {
+            const fl::ustring extension = fl::filesystem::detail::extract_extension(item.toString());
+            const auto common = byExtension.find(fl::i18n::to_lower_ascii(extension));
+            if (common == byExtension.end()) {
+                fail("the part", item.toString(), " has no content type");
+            }
+            contentType = common->second;
         }
-        fail("the part", name.toString(), " has no content type");
-    };
-    for (const PartName& item : physical_.items()) {
-        if (item != contentTypesItem && item != relationshipsItem) {
-            parts_.try_emplace(item, PartEntry{contentTypeOf(item), {}});
-        }
+        parts_.try_emplace(item, PartEntry{*contentType, {}});
     }
 }
 

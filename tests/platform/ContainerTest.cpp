@@ -467,6 +467,27 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     }
 }
 
+// Another writer may list the overrides in any order and case, and for parts that are not there.
+TEST_F(Container, ContentTypesAreReadInWhateverOrderTheTableGivesThem) {
+    editEntries(file, [](Files& entries) {
+        entries["/[Content_Types].xml"] =
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="BIN" ContentType="text/common"/>)"
+            R"(<Override PartName="/EMPTY.bin" ContentType="text/e"/>)"
+            R"(<Override PartName="/nowhere.bin" ContentType="text/n"/>)"
+            R"(<Override PartName="/a.bin" ContentType="text/old"/>)"
+            R"(<Override PartName="/A.BIN" ContentType="text/a"/></Types>)";
+    });
+    Opened read(file, OpenMode::read);
+    const std::vector<std::pair<const char16_t*, const char16_t*>> expected{
+        {u"/a.bin", u"text/a"}, {u"/b.bin", u"text/common"}, {u"/empty.bin", u"text/e"}};
+    for (const auto& [name, type] : expected) {
+        EXPECT_EQ(read.package.getPart(PartName(name)).getContentType().toString(), type)
+            << fl::i18n::to_string(name);
+    }
+    EXPECT_FALSE(read.package.hasPart(PartName(u"/nowhere.bin")));
+}
+
 TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
     const std::string zip64 = zip64Form(readFile(file));
     writeFile(file, zip64);
