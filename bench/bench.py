@@ -1,4 +1,4 @@
-"""Measures the optimised zvhost, as a whole process, beside zip, unzip, md5sum and tar with zstd.
+"""Measures the optimised zvhost, as a whole process, beside zip, unzip, xxhsum and tar with zstd.
 
 Exits with 1 when a figure misses its limit. Works in $TMPDIR, and needs about 11 GiB there for the large file.
 """
@@ -96,6 +96,9 @@ class Times(argparse.Namespace):
         super().__init__(wall=wall, user=user, system=system)
 
     def cpu(self):
+        return self.user + self.system
+
+    def cpu_text(self):
         return f"{self.user * 1000:.0f} user + {self.system * 1000:.0f} sys ms"
 
 
@@ -360,48 +363,69 @@ class Bench:
         verdict = "" if limit is None else f"at most {limit:g} {unit}" + ("  MISSED" if missed else "")
         print(f"{work:<34} {measured:<36} {figure:6.2f} {unit:<4} {verdict}", flush=True)
 
-    def compare(self, work, ours, name, theirs, limit=None):
-        self.report(work, f"{ours.wall * 1000:.0f} ms, {name} {theirs.wall * 1000:.0f} ms", ours.wall / theirs.wall,
-                    limit)
-        print(f"{'':<34}   cpu: ours {ours.cpu()}, theirs {theirs.cpu()}", flush=True)
+    def compare(self, work, ours, name, theirs, limit=None, by_cpu=False):
+        """Both ratios, of the wall clock and of the CPU time of the whole process tree. The limit is on the CPU
+        time where the other side runs in several processes at once, whose wall clock hides what they cost."""
+        wall, cpu = ours.wall / theirs.wall, ours.cpu() / theirs.cpu()
+        self.report(work, f"{ours.wall * 1000:.0f} ms, {name} {theirs.wall * 1000:.0f} ms", wall,
+                    None if by_cpu else limit)
+        self.report("", f"cpu: {ours.cpu() * 1000:.0f} ms, theirs {theirs.cpu() * 1000:.0f} ms", cpu,
+                    limit if by_cpu else None)
+        print(f"{'':<34}   ours {ours.cpu_text()}, theirs {theirs.cpu_text()}", flush=True)
+
+    def tar_peers(self, target, tarred):
+        """tar with zstd on one thread, which runs zstd in a process of its own, and the same followed by the
+        SHA-512 of every file, which signs and checks as we do. Each is one process that waits for the others."""
+        tar = ["tar", "-I", "zstd --single-thread", "-f", tarred]
+        content = ["zvprj", f"{MODEL}_sim.so"]
+        digest = 'find "$@" -type f -exec openssl dgst -sha512 {} + >/dev/null'
+        return dict(
+            tar=lambda: [*tar, "-c", "-C", target, *content],
+            tar_digest=lambda: ["sh", "-c", f'tar -I "zstd --single-thread" -cf "$1" -C "$2" "$3" "$4" && '
+                                f'cd "$2" && shift 2 && {digest}', "tar", tarred, target, *content],
+            untar=lambda: [*tar, "-x", "-C", self.empty_folder()],
+            untar_digest=lambda: ["sh", "-c", f'tar -I "zstd --single-thread" -xf "$1" -C "$2" && shift && {digest}',
+                                  "untar", tarred, self.empty_folder()],
+        )
+
+    def compare_with_tar(self, t, work, ours, limits):
+        """Our `work` against `tar_peers`, judged on CPU time, in rows that `ours` labels."""
+        side = {"pack": ("tar", "tar_digest"), "restore": ("untar", "untar_digest")}[work]
+        self.compare(ours, getattr(t, work), "tar + zstd", getattr(t, side[0]), limits[0], by_cpu=True)
+        self.compare("", getattr(t, work), "tar + zstd, then sha512 of each", getattr(t, side[1]), limits[1],
+                     by_cpu=True)
 
     def real_target(self):
         target = make_real_target(self.root / "real")
         sizes = [file.stat().st_size for file in target.rglob("*") if file.is_file()]
         print(f"{len(sizes)} files, {sum(sizes) / 1e6:.0f} MB; medians of {self.runs} runs\n")
-        zipped, tarred, content = self.root / "target.zip", self.root / "target.tar.zst", ["zvprj", f"{MODEL}_sim.so"]
-        tar = ["tar", "-I", "zstd --single-thread", "-f", tarred]
-
-        def untar_and_digest(folder):
-            """The nearest that verifies what it restores, as one process that waits for the others."""
-            return ["sh", "-c", 'tar -I "zstd --single-thread" -xf "$1" -C "$2" && '
-                    'find "$2" -type f -exec openssl dgst -sha512 {} + >/dev/null', "untar", tarred, folder]
+        zipped, content = self.root / "target.zip", ["zvprj", f"{MODEL}_sim.so"]
 
         def zip_anew():
+            """At its fastest level, whose output is about as large as ours."""
             zipped.unlink(missing_ok=True)
-            return ["env", "-C", target, "zip", "-qr", zipped, *content]
+            return ["env", "-C", target, "zip", "-1", "-qr", zipped, *content]
 
         t = self.medians(
             pack=lambda: self.pack(target),
             zip=zip_anew,
-            tar=lambda: [*tar, "-c", "-C", target, *content],
             restore=lambda: self.restore(target),
             unzip=lambda: ["unzip", "-q", zipped, "-d", self.empty_folder()],
-            untar=lambda: [*tar, "-x", "-C", self.empty_folder()],
-            untar_digest=lambda: untar_and_digest(self.empty_folder()),
+            **self.tar_peers(target, self.root / "target.tar.zst"),
             unchanged=lambda: self.work("unchanged", target),
-            md5sum=lambda: ["md5sum", target / PACKAGE],
+            xxhsum=lambda: ["xxhsum", "-H2", target / PACKAGE],
             add=lambda: self.add_small_mode(target),
         )
-        self.compare("pack", t.pack, "zip -qr", t.zip, 0.30)
-        self.compare("", t.pack, "tar + zstd", t.tar, 1.15)
+        self.compare("pack", t.pack, "zip -1 -qr", t.zip, 0.5)
+        self.compare_with_tar(t, "pack", "", (1.0, None))
         self.compare("restore, verified", t.restore, "unzip -q", t.unzip, 1.0)
-        self.compare("", t.restore, "tar + zstd", t.untar, 2.0)
-        self.compare("", t.restore, "tar + zstd + sha512", t.untar_digest, 1.0)
-        self.compare("unpack of an unchanged package", t.unchanged, "md5sum", t.md5sum, 1.2)
+        self.compare_with_tar(t, "restore", "", (2.0, 1.1))
+        # The check reads the whole package, as xxhsum does, and spares a restore.
+        self.compare("unpack of an unchanged package", t.unchanged, "xxhsum -H2", t.xxhsum, 5)
+        self.compare("", t.unchanged, "the restore that it spares", t.restore, 0.2)
         self.compare("add a small mode", t.add, "pack", t.pack, 0.5)
         ours, theirs = (target / PACKAGE).stat().st_size, zipped.stat().st_size
-        self.report("package size", f"{ours / 1e6:.1f} MB, zip -qr {theirs / 1e6:.1f} MB", ours / theirs, 1.25)
+        self.report("package size", f"{ours / 1e6:.1f} MB, zip -1 -qr {theirs / 1e6:.1f} MB", ours / theirs, 1.25)
         self.peak_memory("pack", "that target", self.pack(target))
         self.peak_memory("restore", "that target", self.restore(target))
 
@@ -505,11 +529,15 @@ class Bench:
         shutil.rmtree(many)
 
         few, many = (make_small_files(self.root / str(count), count) for count in (10_000, 100_000))
+        t = self.medians(pack=lambda: self.pack(few), restore=lambda: self.restore(few),
+                         **self.tar_peers(few, self.root / "small.tar.zst"))
+        self.compare_with_tar(t, "pack", "10,000 small files, pack", (1.6, None))
+        self.compare_with_tar(t, "restore", "10,000 small files, restore", (1.6, 1.0))
         for name, work in (("pack", self.pack), ("restore", self.restore)):
             t = self.medians(few=lambda: work(few), many=lambda: work(many))
-            self.compare(f"100,000 small files, {name}", t.many, "10,000 files", t.few, 11)
-        self.peak_memory("pack", "100,000 small files", self.pack(many), 128)
-        self.peak_memory("restore", "100,000 small files", self.restore(many), 128)
+            self.compare(f"100,000 small files, {name}", t.many, "10,000 files", t.few, 10.3, by_cpu=True)
+        self.peak_memory("pack", "100,000 small files", self.pack(many), 80)
+        self.peak_memory("restore", "100,000 small files", self.restore(many), 80)
 
     def large_file(self):
         target = make_large_file(self.root / "large")
