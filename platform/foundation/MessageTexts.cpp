@@ -8,6 +8,7 @@ namespace resource_core {
 std::string_view findMessageText(std::string_view id) {
     // clang-format off
     static const std::map<std::string_view, std::string_view> texts{
+        {"Zorvel:cache:brokenLink", "Cannot pack the build through '{0}', a link that leads nowhere or round in a loop. Mend the link or remove it, and build again."},
         {"Zorvel:cache:cannotUnpackFile", "Cannot write '{0}' while unpacking '{1}'. Make sure that it is writable and that the disk has room."},
         {"Zorvel:cache:cannotWriteZorvelCache", "Cannot write the cache package '{0}'. Make sure that the disk has room."},
         {"Zorvel:cache:cannotWriteZorvelCacheDetailed", "Cannot write the cache package '{0}': {1}. Remove the cause, or delete the package to have it made anew."},
@@ -27,6 +28,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:invalidInput", "Input {1} of '{0}' must be {2}, not {3}."},
         {"Zorvel:cache:invalidModelName", "Input {1} of '{0}' is the model name '{2}', which cannot name a file. Pass a name that is not empty, '.' or '..', and holds no '/'."},
         {"Zorvel:cache:invalidRecordEntry", "Entry {1} among the further modes of model '{0}' must hold a mode, a serialised record and a preparer key."},
+        {"Zorvel:cache:linkWhereCacheWrites", "'{0}' is a link, and the cache writes no package or info file through a link. Replace the link with a copy of what it leads to, or remove it, and try again."},
         {"Zorvel:cache:masterInformationNotFound", "The cache package '{0}' has no master information. Delete it and build again."},
         {"Zorvel:cache:mergeCoderSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the code-generation folder. Remove the cause and unpack again."},
         {"Zorvel:cache:mergeSimSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the cache folder. Remove the cause and unpack again."},

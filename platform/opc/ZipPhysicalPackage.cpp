@@ -87,9 +87,9 @@ struct ZipPhysicalPackage::Storage {
             load();
         }
         if (mode == OpenMode::readWrite) {
-            // Renaming a file into place would replace a link, and would not notice a read-only file, nor
-            // one that another user owns.
-            path = fs::canonical(path);
+            // Renaming a file into place would not notice a read-only file, nor one that another user owns.
+            // A link in the package's place is replaced as well, as when the package is created, and what
+            // it leads to is never written.
             if ((fs::status(path).permissions & fs::file_status::owner_write) == 0) {
                 throw model::PackagePermissionDenied("the package is read-only");
             }

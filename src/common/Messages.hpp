@@ -4,6 +4,7 @@
 
 namespace Zorvel::cache {
 
+using brokenLink = Message<"brokenLink", fl::ustring /*link*/>;
 using cannotUnpackFile = Message<"cannotUnpackFile", fl::ustring /*file*/, fl::ustring /*package*/>;
 using fileIsNoZorvelCache = Message<"fileIsNoZorvelCache", fl::ustring>;
 using filesOfOneName = Message<"filesOfOneName", fl::ustring /*first*/, fl::ustring /*second*/>;

@@ -174,10 +174,6 @@ bool Relationship::entersFolderNamed(const fl::ustring& name) const {
     return !foldersOfTools().contains(name) && !excludedFolders.contains(name);
 }
 
-bool Relationship::isSearched(const Path& folder) const {
-    return entersFolderNamed(folder.filename()) && !fs::is_symlink(folder);
-}
-
 bool Relationship::isExcluded(const Path& file) const {
     // An info file describes one folder on one machine, and restoring it would stamp the folder unchecked.
     // A temporary is what a killed process left of a file that it was replacing.
@@ -186,30 +182,48 @@ bool Relationship::isExcluded(const Path& file) const {
 }
 
 void Relationship::searchUnderDir(const Path& folder, const Path& relativeFolder, bool recursive) {
-    if (!fs::exists(folder)) {
+    if (zvcache::typeThroughLinks(folder) == fs::file_status::Type::missing) {
         return;
     }
-    for (std::vector<Path> pending{folder}; !pending.empty();) {
-        const std::vector<Path> entries = fs::list_directory(pending.back());
-        pending.pop_back();
-        for (const Path& entry : entries) {
-            const auto type = fs::status(entry).type;
-            if (type == fs::file_status::Type::regular && !isExcluded(entry)) {
-                addFileToList(entry, relativeFolder, folder);
-            } else if (type == fs::file_status::Type::directory && recursive && isSearched(entry)) {
-                pending.push_back(entry);
-            }
+    std::vector<fl::ustring> way{fs::canonical(folder).text()};
+    searchFolder(folder, {relativeFolder, folder, recursive}, way);
+}
+
+void Relationship::searchFolder(const Path& folder, const Search& search, std::vector<fl::ustring>& way) {
+    for (const Path& entry : fs::list_directory(folder)) {
+        // A link that leads nowhere fails only where a file of its name would be collected.
+        const bool excluded = isExcluded(entry);
+        const auto type = excluded ? fs::status(entry).type : zvcache::typeThroughLinks(entry);
+        if (type == fs::file_status::Type::regular && !excluded) {
+            addFileToList(entry, search.relativeFolder, search.root);
+        } else if (type == fs::file_status::Type::directory && search.recursive &&
+                   entersFolderNamed(entry.filename())) {
+            way.push_back(fs::is_symlink(entry) ? realFolderOfLink(entry, way)
+                                                : (Path(way.back()) / entry.filename()).text());
+            searchFolder(entry, search, way);
+            way.pop_back();
         }
     }
 }
 
+fl::ustring Relationship::realFolderOfLink(const Path& link, const std::vector<fl::ustring>& way) {
+    fl::ustring real = fs::canonical(link).text();
+    const fl::ustring below = real.ends_with(u'/') ? real : real + u'/';
+    // A link back to a folder on the way, or above one, would have the search go round for ever.
+    if (std::any_of(way.begin(), way.end(),
+                    [&](const fl::ustring& folder) { return folder == real || folder.starts_with(below); })) {
+        raise(Zorvel::cache::brokenLink(link.text()));
+    }
+    return real;
+}
+
 void Relationship::searchCharvoxQCGFiles(const Path& folder, const Path& relativeFolder,
                                          const fl::ustring& kind) {
-    if (!fs::exists(folder)) {
+    if (zvcache::typeThroughLinks(folder) == fs::file_status::Type::missing) {
         return;
     }
     for (const Path& chart : fs::list_directory(folder)) {
-        if (fs::is_directory(chart)) {
+        if (zvcache::typeThroughLinks(chart) == fs::file_status::Type::directory) {
             searchUnderDir(chart / u"qcg" / kind, relativeFolder, true);
         }
     }

@@ -97,7 +97,8 @@ protected:
     /// A file keeps its folder from `relativeFolder` on, or from below `searchRoot` when that is empty.
     void addFileToList(const Path& file, const Path& relativeFolder, const Path& searchRoot);
 
-    /// Collects regular files and links to them. A folder that is missing is no failure.
+    /// Collects regular files, and enters folders, also through links, as the build reads them. A folder
+    /// that is missing is no failure, but a link that leads nowhere or round in a loop is.
     void searchUnderDir(const Path& folder, const Path& relativeFolder, bool recursive);
 
     /// Collects <folder>/<chart>/qcg/<kind> of every chart.
@@ -125,8 +126,18 @@ protected:
     std::set<fl::ustring> excludedFolders;
 
 private:
+    struct Search {
+        Path relativeFolder;
+        Path root;
+        bool recursive;
+    };
+
+    /// `way` holds the real paths of the folders from the search's root to this one.
+    void searchFolder(const Path& folder, const Search& search, std::vector<fl::ustring>& way);
+    /// The real path of a folder that a link on the way leads to.
+    static fl::ustring realFolderOfLink(const Path& link, const std::vector<fl::ustring>& way);
+
     bool entersFolderNamed(const fl::ustring& name) const;
-    bool isSearched(const Path& folder) const;
     bool isExcluded(const Path& file) const;
 };
 

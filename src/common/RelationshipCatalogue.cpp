@@ -156,7 +156,7 @@ private:
             searchCharvoxQCGFiles(path, relativeFolder, chartKindOf(source, record));
         } else if (source.search != Source::Search::file) {
             searchUnderDir(path, relativeFolder, source.search == Source::Search::tree);
-        } else if (fl::filesystem::is_regular_file(path)) {
+        } else if (typeThroughLinks(path) == fl::filesystem::file_status::Type::regular) {
             addFileToList(path, {}, path.parent_path());
         }
     }

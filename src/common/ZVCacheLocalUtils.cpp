@@ -1,7 +1,8 @@
 #include "common/ZVCacheLocalUtils.hpp"
 
 #include "common/HostCall.hpp"
-#include "foundation/Filesystem.hpp"
+#include "common/Messages.hpp"
+#include "foundation/Beneath.hpp"
 #include "model/InfoFile.hpp"
 #include "services/DataFile.hpp"
 #include "services/Release.hpp"
@@ -166,6 +167,35 @@ fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file)
 
 fl::ustring getWriteRoot(const fl::ustring& file) {
     return writeRootAmong({queryCacheFolder(), queryCodeGenFolder()}, file);
+}
+
+fs::file_status::Type typeThroughLinks(const fs::basic_path& path) {
+    const fs::file_status::Type type = fs::status(path).type;
+    if (type == fs::file_status::Type::missing && fs::is_symlink(path)) {
+        foundation::core::except::raise(Zorvel::cache::brokenLink(path.text()));
+    }
+    return type;
+}
+
+std::optional<fl::ustring> findLinkOnTheWay(const ZVCacheInfoRoot& record, const fl::ustring& path) {
+    fs::Beneath below(getWriteRoot(record, path));
+    const fl::ustring belowRoot = fs::basic_path(path).text().substr(below.root().text().size());
+    fs::basic_path way = below.root();
+    for (const fl::ustring_view segment : fl::split(belowRoot, u'/')) {
+        if (segment.empty()) {
+            continue;
+        }
+        way = way / fl::ustring(segment);
+        switch (below.symlinkStatus(way).type) {
+        case fs::file_status::Type::symlink:
+            return way.text();
+        case fs::file_status::Type::directory:
+            continue;
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "common/HostQueries.hpp"
+#include "foundation/Filesystem.hpp"
 #include "services/Array.hpp"
 
 namespace zvcache {
@@ -90,6 +91,14 @@ std::optional<fl::ustring> getHostFolderHolding(const ZVCacheInfoRoot& record, c
 fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file);
 /// The same with the host's folders as they are now, for a write that no record asked for.
 fl::ustring getWriteRoot(const fl::ustring& file);
+
+/// Looks at the disk, and sees what the build sees: a link is followed. One that leads nowhere or round in
+/// a loop is no missing file but a build that cannot be read, and raises `brokenLink`.
+fl::filesystem::file_status::Type typeThroughLinks(const fl::filesystem::basic_path& path);
+
+/// Looks at the disk: the first link on the way from the folder that `getWriteRoot` gives to `path`, which
+/// is included. None when the way ends first, where something is missing.
+std::optional<fl::ustring> findLinkOnTheWay(const ZVCacheInfoRoot& record, const fl::ustring& path);
 
 /// Saves the info file of one of the record's build folders below the folder that holds it.
 void saveInfoFile(const ZVCacheInfoRoot& record, const FileAttributesHelper& infoFile);

@@ -15,6 +15,7 @@ using incompatibleWithCurrentRelease =
     Message<"incompatibleWithCurrentRelease", fl::ustring, resource_core::Outside<fl::ustring> /*stored*/,
             fl::ustring /*running*/>;
 using invalidRecordEntry = Message<"invalidRecordEntry", fl::ustring /*model*/, std::int64_t /*position*/>;
+using linkWhereCacheWrites = Message<"linkWhereCacheWrites", fl::ustring /*link*/>;
 using masterInformationNotFound = Message<"masterInformationNotFound", fl::ustring>;
 using mergeCoderSharedUtilsError = Message<"mergeCoderSharedUtilsError", fl::ustring>;
 using mergeSimSharedUtilsError = Message<"mergeSimSharedUtilsError", fl::ustring>;

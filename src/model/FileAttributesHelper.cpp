@@ -90,7 +90,7 @@ void FileAttributesHelper::Impl::load() {
 }
 
 fl::ustring FileAttributesHelper::Impl::constructInfoFileName() const {
-    return (fs::basic_path(getAnchorDir()) / internalFolderName / infoFileBaseName).text();
+    return infoFileIn(getAnchorDir()).text();
 }
 
 } // namespace zvcache

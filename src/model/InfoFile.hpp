@@ -9,6 +9,11 @@ namespace zvcache {
 inline constexpr const char16_t* internalFolderName = u"klvinternal";
 inline constexpr const char16_t* infoFileBaseName = u"zorvel_cache.xml";
 
+/// The info file of a build folder.
+inline fl::filesystem::basic_path infoFileIn(const fl::filesystem::basic_path& buildFolder) {
+    return buildFolder / internalFolderName / infoFileBaseName;
+}
+
 /// Also the temporary file through which one is saved.
 inline bool isInfoFile(const fl::filesystem::basic_path& file) {
     return file.filename().starts_with(infoFileBaseName) &&

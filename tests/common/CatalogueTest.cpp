@@ -119,19 +119,32 @@ TEST_F(Catalogue, TheRelativeFolderIsFoundAlsoWhereThePathRepeatsIt) {
     EXPECT_THAT(collect(u"Sim"), ElementsAre("accel/sim_r_p/zvprj/sim/m/zvprj/sim/m/a.c"));
 }
 
-TEST_F(Catalogue, OnlyRegularFilesAndLinksToThemAreCollected) {
+TEST_F(Catalogue, RegularFilesAreCollectedThroughLinksToFilesAndFoldersAndABrokenLinkIsNamed) {
     touch({"outside/a.c", "zvprj/zvwebview/m/b.c"});
     const Path folder = root / "zvprj/zvwebview/m";
     fs::create_symlink(root / "outside/a.c", folder / "link.c");
     fs::create_symlink(root / "outside", folder / "linkedFolder");
-    fs::create_symlink("nowhere", folder / "dangling");
-    fs::create_symlink("loop", folder / "loop");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     EXPECT_THAT(collect(u"ZVWebView"),
-                ElementsAre("zvwebview/zvwebview_r_p/b.c", "zvwebview/zvwebview_r_p/link.c"));
+                ElementsAre("zvwebview/zvwebview_r_p/b.c", "zvwebview/zvwebview_r_p/link.c",
+                            "zvwebview/zvwebview_r_p/linkedFolder/a.c"));
 
     record->setVexFileName(u(folder / "pipe"));
     EXPECT_THAT(collect(u"SimVex"), IsEmpty());
+
+    for (const char* broken : {"nowhere", "loop"}) {
+        fs::create_symlink(broken, folder / "loop");
+        const auto failure = failureOf([&] { collect(u"ZVWebView"); });
+        ASSERT_TRUE(failure) << broken;
+        EXPECT_THAT(failure->text, HasSubstr("zvwebview/m/loop'")) << broken;
+        fs::remove(folder / "loop");
+    }
+
+    // Where no file of its name would be collected, a link that leads nowhere is passed over.
+    touch({"zvprj/raccel/m/a.o"});
+    fs::create_symlink("nowhere", root / "zvprj/raccel/m/gone.o");
+    record->getObjFileExtensionMutable().insert(u".o");
+    EXPECT_THAT(collect(u"Rapid"), IsEmpty());
 }
 
 TEST_F(Catalogue, ANameThatCannotBeStoredIsAnErrorThatNamesTheFile) {

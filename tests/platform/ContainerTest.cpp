@@ -281,6 +281,25 @@ TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndA
     EXPECT_EQ(targetsOf(reopened.package, u"urn:other"), std::vector<fl::ustring>{u"/a.bin"});
 }
 
+// What a link leads to may be another folder's package, so a commit replaces the link, as it replaces a file.
+TEST_F(Container, ACommitReplacesALinkInThePackagesPlaceAndNeverWritesThroughIt) {
+    const Path shared = root / "elsewhere/p.zip";
+    const Path link = root / "link.zip";
+    std::filesystem::create_directories(shared.parent_path());
+    std::filesystem::copy_file(file, shared);
+    const std::string before = readFile(shared);
+    for (const OpenMode mode : {OpenMode::readWrite, OpenMode::create}) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(shared, link);
+        Opened edited(link, mode);
+        edited.add(u"/c.bin", "third");
+        edited.package.close();
+        EXPECT_FALSE(std::filesystem::is_symlink(link)) << static_cast<int>(mode);
+        EXPECT_EQ(Opened(link, OpenMode::read).read(u"/c.bin"), "third");
+        EXPECT_TRUE(readFile(shared) == before) << static_cast<int>(mode);
+    }
+}
+
 TEST_F(Container, APackageReleasedWithoutCloseChangesNothing) {
     const Files before = readFiles(root);
     Opened(file, OpenMode::readWrite).add(u"/c.bin", large);

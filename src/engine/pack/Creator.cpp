@@ -101,6 +101,7 @@ void Creator::package() {
         if (toPack.empty()) {
             return;
         }
+        refuseLinksWhereItWrites(toPack);
         probeCacheFolder();
         markNotPacked(toPack);
         for (const ZVCacheInfoRoot& record : toPack) {
@@ -144,6 +145,37 @@ void Creator::prepareInfoRoot() {
     // the package disagree with itself.
     recordModeInInformation(packed ? *packed : zvu::crypto::getFileChecksum(target));
     report_ = report_ || record_->getVerbosity();
+}
+
+// Writing an info file through a link would stamp another build, and replacing the link would cut this build
+// off from what it reads there. So the pack stops before it writes anything but the marks of the folders that
+// are free of links: those pack again at the next build, as after any failure.
+void Creator::refuseLinksWhereItWrites(const std::vector<ZVCacheInfoRoot>& toPack) const {
+    const auto linkOnTheWay = [](const ZVCacheInfoRoot& record, const fl::ustring& buildFolder) {
+        return findLinkOnTheWay(record, infoFileIn(buildFolder).text());
+    };
+    std::optional<fl::ustring> link;
+    if (fs::is_symlink(packagePath_)) {
+        link = packagePath_;
+    }
+    std::vector<ZVCacheInfoRoot> free;
+    for (const ZVCacheInfoRoot& record : toPack) {
+        std::optional<fl::ustring> found = linkOnTheWay(record, record->getAnchorDir());
+        if (!found) {
+            free.push_back(record);
+        }
+        // Where the pack may carry the simulation folder's agreement forward (`stampSimFolder`).
+        if (!found && record->getMode() == Modes::CODER && ZVFEAT_NoSimTargetForBuild->value() == 0) {
+            found = linkOnTheWay(record, getSimModelDir(record));
+        }
+        if (!link) {
+            link = found;
+        }
+    }
+    if (link) {
+        markNotPacked(free);
+        raise(Zorvel::cache::linkWhereCacheWrites(*link));
+    }
 }
 
 void Creator::probeCacheFolder() const {
@@ -222,7 +254,7 @@ fl::ustring Creator::requireTargetFile() const {
     if (file.empty()) {
         raise(Zorvel::cache::unknownTargetFile(modelName_, describeMode(record_->getMode())));
     }
-    if (!fs::is_regular_file(file)) {
+    if (typeThroughLinks(file) != fs::file_status::Type::regular) {
         raise(Zorvel::cache::missingTargetFile(modelName_, describeMode(record_->getMode()), file));
     }
     return file;

@@ -43,6 +43,7 @@ protected:
 
 private:
     void prepareInfoRoot();
+    void refuseLinksWhereItWrites(const std::vector<ZVCacheInfoRoot>& toPack) const;
     void probeCacheFolder() const;
     bool collectRelationshipFiles() const;
     bool canWritePackage();

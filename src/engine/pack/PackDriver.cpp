@@ -78,6 +78,10 @@ void createZVCache(CachePurpose purpose, const fl::ustring& modelName, const fl:
 }
 
 void updateZVCacheRelease(const fl::ustring& packageFile, const fl::ustring& release) {
+    // As in a pack: what a link in the package's place leads to may be another folder's package.
+    if (fl::filesystem::is_symlink(packageFile)) {
+        throwDiagnostic(Zorvel::cache::linkWhereCacheWrites(packageFile));
+    }
     translatingWriteFailures(packageFile, [&] {
         OpenPackage open(packageFile, opc::interfaces::OpenMode::readWrite);
         opc::kvservices::CoreProperties properties = open.coreProperties.getCoreProperties();
