@@ -171,8 +171,15 @@ fl::ustring getWriteRoot(const fl::ustring& file) {
 
 fs::file_status::Type typeThroughLinks(const fs::basic_path& path) {
     const fs::file_status::Type type = fs::status(path).type;
-    if (type == fs::file_status::Type::missing && fs::is_symlink(path)) {
-        foundation::core::except::raise(Zorvel::cache::brokenLink(path.text()));
+    // What is missing may lie behind a link on the way, up to the first folder that is there.
+    for (fs::basic_path way = path; type == fs::file_status::Type::missing && way != way.parent_path();
+         way = way.parent_path()) {
+        if (fs::is_symlink(way)) {
+            foundation::core::except::raise(Zorvel::cache::brokenLink(way.text()));
+        }
+        if (fs::exists(way.parent_path())) {
+            break;
+        }
     }
     return type;
 }

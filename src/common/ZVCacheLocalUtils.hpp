@@ -93,7 +93,8 @@ fl::ustring getWriteRoot(const ZVCacheInfoRoot& record, const fl::ustring& file)
 fl::ustring getWriteRoot(const fl::ustring& file);
 
 /// Looks at the disk, and sees what the build sees: a link is followed. One that leads nowhere or round in
-/// a loop is no missing file but a build that cannot be read, and raises `brokenLink`.
+/// a loop, at the path or on the way to it, is no missing file but a build that cannot be read, and raises
+/// `brokenLink`.
 fl::filesystem::file_status::Type typeThroughLinks(const fl::filesystem::basic_path& path);
 
 /// Looks at the disk: the first link on the way from the folder that `getWriteRoot` gives to `path`, which

@@ -51,6 +51,7 @@ test("a link that leads nowhere or round in a loop fails the pack, naming it", f
     local cases = {
         {"SIM", "zvprj/sim/m/gone.c", "nowhere"},
         {"SIM", "m_sim.so", "nowhere"}, -- a kind of one file
+        {"ACCEL", "zvprj/sim/m", "nowhere"}, -- on the way to a folder that a kind collects
         {"ZVWEBVIEW", "zvprj/zvwebview/m/m.md5", "nowhere"}, -- the target file
         {"ZVWEBVIEW", "zvprj/zvwebview/m/self", "self"},
         {"ZVWEBVIEW", "zvprj/zvwebview/m/pages/up", ".."},
@@ -62,7 +63,7 @@ test("a link that leads nowhere or round in a loop fails the pack, naming it", f
         local folder = t.moveTo(a .. i)
         target.unpack()
         target.build(1)
-        t.shell("rm -f %s && ln -s %s %s", folder .. "/" .. place, leadsTo, folder .. "/" .. place)
+        t.shell("rm -rf %s && ln -s %s %s", folder .. "/" .. place, leadsTo, folder .. "/" .. place)
 
         local failure = fails("brokenLink", target.pack, true)
         assert(failure.message:find("'" .. folder .. "/" .. place .. "'", 1, true), failure.message)
