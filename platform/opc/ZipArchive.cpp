@@ -390,10 +390,14 @@ ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
     entryCount_ = record.next<std::uint16_t>();
     directorySize_ = record.next<std::uint32_t>();
     directoryBegin_ = record.next<std::uint32_t>();
-    std::uint64_t directoryLimit = tailBegin + end;
     if (disk != 0 || directoryDisk != 0 || entriesOnDisk != entryCount_) {
         unusable("it is split over several files");
     }
+    // Other readers find the central directory by where it ends, and take any bytes between it and the record
+    // after it for bytes put before the archive, by which they move every offset. So the directory must end
+    // there, or they would read another archive out of the same file.
+    std::uint64_t directoryEnd = tailBegin + end;
+    const char* endRecord = "its end record";
 
     if (end >= end64LocatorSize &&
         Fields(std::string_view(tail).substr(end - end64LocatorSize)).next<std::uint32_t>() ==
@@ -405,6 +409,10 @@ ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
         if (recordBegin > locatorBegin || locatorBegin - recordBegin < end64Size) {
             unusable("its ZIP64 end record lies outside it");
         }
+        // Readers that look for it right before the locator, whatever the locator says, must find it there.
+        if (locatorBegin - recordBegin != end64Size) {
+            unusable("its ZIP64 end record does not end where its locator begins");
+        }
         const std::string bytes = readExactly(file_, recordBegin, end64Size);
         Fields zip64(bytes);
         if (zip64.next<std::uint32_t>() != end64Signature) {
@@ -415,17 +423,33 @@ ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
             unusable("it is split over several files");
         }
         const auto entries64OnDisk = zip64.next<std::uint64_t>();
-        entryCount_ = zip64.next<std::uint64_t>();
-        directorySize_ = zip64.next<std::uint64_t>();
-        directoryBegin_ = zip64.next<std::uint64_t>();
-        directoryLimit = recordBegin;
-        if (entries64OnDisk != entryCount_) {
+        const auto entries64 = zip64.next<std::uint64_t>();
+        const auto size64 = zip64.next<std::uint64_t>();
+        const auto begin64 = zip64.next<std::uint64_t>();
+        if (entries64OnDisk != entries64) {
             unusable("it is split over several files");
         }
+        // Readers that turn to the ZIP64 end record only for a field that is too small read the others from
+        // the end record.
+        const auto agree = [](std::uint64_t field, std::uint64_t saturated, std::uint64_t value) {
+            return field == saturated || field == value;
+        };
+        if (!agree(entryCount_, saturated16, entries64) || !agree(directorySize_, saturated32, size64) ||
+            !agree(directoryBegin_, saturated32, begin64)) {
+            unusable("its end record disagrees with its ZIP64 end record");
+        }
+        entryCount_ = entries64;
+        directorySize_ = size64;
+        directoryBegin_ = begin64;
+        directoryEnd = recordBegin;
+        endRecord = "its ZIP64 end record";
     }
-    if (directoryBegin_ > directoryLimit || directorySize_ > directoryLimit - directoryBegin_ ||
+    if (directoryBegin_ > directoryEnd || directorySize_ > directoryEnd - directoryBegin_ ||
         entryCount_ > directorySize_ / directoryHeaderSize) {
         unusable("its central directory does not fit");
+    }
+    if (directoryBegin_ + directorySize_ != directoryEnd) {
+        unusable(std::string("its central directory does not end where ") + endRecord + " begins");
     }
 }
 
@@ -488,6 +512,11 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) {
     const auto byBegin = [](const Span& one, const Span& other) { return one.begin < other.begin; };
     if (!std::is_sorted(spans.begin(), spans.end(), byBegin)) {
         std::sort(spans.begin(), spans.end(), byBegin);
+    }
+    // A reader that goes through the file front to back would take what stands before the first entry for
+    // entries of its own.
+    if ((spans.empty() ? directoryBegin_ : spans.front().begin) != 0) {
+        unusable("bytes stand before its first entry");
     }
     if (std::adjacent_find(spans.begin(), spans.end(), overlap) != spans.end()) {
         unusable("two entries overlap");

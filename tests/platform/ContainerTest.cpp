@@ -77,6 +77,22 @@ std::string zip64Form(const std::string& zip) {
     return result;
 }
 
+/// The archive with `bytes` before it and its offsets moved to match, which readers that find the central
+/// directory by its end read alike, and a reader that goes front to back does not.
+std::string prepended(const std::string& bytes, std::string zip) {
+    const auto moved = [&](std::size_t at) {
+        zip.replace(at, 4, le(static_cast<std::uint32_t>(fieldAt(zip, at, 4) + bytes.size())));
+    };
+    const std::size_t end = zip.rfind("PK\5\6");
+    const std::uint64_t count = fieldAt(zip, end + 10, 2);
+    for (std::size_t at = fieldAt(zip, end + 16, 4), i = 0; i < count; ++i) {
+        moved(at + 42);
+        at += 46 + fieldAt(zip, at + 28, 2) + fieldAt(zip, at + 30, 2) + fieldAt(zip, at + 32, 2);
+    }
+    moved(end + 16);
+    return bytes + zip;
+}
+
 /// The CRC-32 of ZIP, bit by bit.
 std::uint32_t crc32Of(std::string_view bytes) {
     std::uint32_t crc = 0xffffffff;
@@ -453,6 +469,22 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         {"does not fit", patch(end + 16, "\xff\xff\xff\x7f")},
         {"split", patch(end + 4, "\1")},
         {"end record", patch(end, "PK\5\7")},
+        // Other readers would take the bytes between the directory and its end record for bytes before the
+        // archive, and read every entry from as far on.
+        {"central directory does not end where its end record begins",
+         [&] { writeFile(file, std::string(sound).insert(end, "junk")); }},
+        // The first entry once more, which a reader that goes front to back would take for one.
+        {"bytes stand before its first entry",
+         [&] {
+             writeFile(file, prepended(sound.substr(0, 30 + fieldAt(sound, 26, 2) + fieldAt(sound, 28, 2) +
+                                                           fieldAt(sound, 18, 4)),
+                                       sound));
+         }},
+        {"bytes stand before its first entry",
+         [&] {
+             writeFile(file,
+                       "junkPK\5\6" + std::string(12, '\0') + le<std::uint32_t>(4) + le<std::uint16_t>(0));
+         }},
         {"'r1' occurs twice", edit([](Files& entries) {
              std::string& relationships = entries["/_rels/.rels"];
              relationships.replace(relationships.find("\"r2\""), 4, "\"r1\"");
@@ -525,6 +557,17 @@ TEST_F(Container, AZip64ArchiveReadsAlikeAndItsDamageIsSeen) {
         {"ZIP64 field is missing", std::string(zip64).replace(field, 2, le<std::uint16_t>(9))},
         {"extra field ends early", std::string(zip64).replace(field + 2, 2, le<std::uint16_t>(0x7fff))},
         {"disagrees", std::string(zip64).replace(localField + 12, 8, le<std::uint64_t>(1))},
+        {"central directory does not end where its ZIP64 end record begins",
+         std::string(zip64)
+             .insert(record, "junk")
+             .replace(record + 4 + 56 + 8, 8, le<std::uint64_t>(record + 4))},
+        {"ZIP64 end record does not end where its locator begins",
+         std::string(zip64).insert(record + 56, "junk")},
+        // A reader that turns to the ZIP64 end record only for the fields too small for their values reads
+        // the others from the end record.
+        {"end record disagrees with its ZIP64 end record",
+         std::string(zip64).replace(zip64.rfind("PK\5\6") + 8, 4,
+                                    le<std::uint16_t>(2) + le<std::uint16_t>(2))},
     };
     for (const auto& [complaint, damaged] : cases) {
         writeFile(file, damaged);
