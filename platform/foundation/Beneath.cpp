@@ -12,11 +12,10 @@ namespace {
 using detail::namesIn;
 using detail::newFileMode;
 using detail::retrying;
+using detail::tries;
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t newFolderMode = 0777;
-// Each try loses only to another process that puts something in the way at that very moment.
-constexpr int tries = 8;
 
 file_status statusOf(const struct stat& found) {
     using Type = file_status::Type;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ namespace {
 
 using detail::check;
 using detail::newFileMode;
+using detail::retrying;
+using detail::tries;
 
 constexpr const char* ownDescriptors = "/proc/self/fd/";
 
@@ -50,6 +53,34 @@ std::string temporaryNameFor(const basic_path& target) {
 bool isTemporaryOf(std::string_view name, std::string_view prefix) {
     return name.size() == prefix.size() + temporaryDigits + temporaryEnd.size() && name.starts_with(prefix) &&
            name.ends_with(temporaryEnd) && isHexDigits(name.substr(prefix.size(), temporaryDigits));
+}
+
+/// Whether the file open as `descriptor` is the one that `name` in `folder` names.
+bool isNamed(int folder, const std::string& name, int descriptor) {
+    struct stat named {};
+    struct stat open {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// A temporary is held under an exclusive lock for as long as its writer lives, and only one that nobody holds
+// is what a killed process left. The lock goes with the process, however it ends. Where the file system
+// has no such locks, no temporary counts as left.
+void hold(int descriptor) {
+    retrying([&] { return ::flock(descriptor, LOCK_EX); });
+}
+
+/// Removes the temporary `name` in `folder` unless a live process holds it.
+void removeUnlessHeld(int folder, const std::string& name) {
+    const int descriptor = retrying(
+        [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (descriptor < 0) {
+        return;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && isNamed(folder, name, descriptor)) {
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::close(descriptor);
 }
 
 int openFolder(const basic_path& target) {
@@ -151,9 +182,12 @@ void File::startWriteBack(std::uint64_t offset, std::uint64_t size) const {
 
 AtomicFile::AtomicFile(const basic_path& target) : AtomicFile(openFolder(target), target) {}
 
-AtomicFile::AtomicFile(int folder, basic_path target)
+AtomicFile::AtomicFile(int folder, basic_path target) try
     : target_(std::move(target)), folder_(folder), name_(i18n::to_string(target_.filename())),
-      file_(create()) {}
+      file_(create()) {
+} catch (...) {
+    ::close(folder);
+}
 
 AtomicFile::~AtomicFile() {
     if (!temporaryName_.empty()) {
@@ -168,13 +202,23 @@ File AtomicFile::create() {
     if (::access(ownDescriptors, F_OK) == 0) {
         const int descriptor = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode);
         if (descriptor >= 0) {
+            hold(descriptor);
             return {descriptor, target_};
         }
     }
-    temporaryName_ = temporaryNameFor(target_);
     constexpr int flags = O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-    return {check(target_, [&] { return ::openat(folder_, temporaryName_.c_str(), flags, newFileMode); }),
-            target_};
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        std::string name = temporaryNameFor(target_);
+        File file(check(target_, [&] { return ::openat(folder_, name.c_str(), flags, newFileMode); }),
+                  target_);
+        hold(file.descriptor_);
+        // Another process may have taken it for a left one in the moment before it was held.
+        if (isNamed(folder_, name, file.descriptor_)) {
+            temporaryName_ = std::move(name);
+            return file;
+        }
+    }
+    throw_system_error(target_, ENOENT);
 }
 
 int AtomicFile::link(const std::string& name) const {
@@ -182,17 +226,17 @@ int AtomicFile::link(const std::string& name) const {
     return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-void AtomicFile::removeLeftTemporaries() const {
+void detail::removeLeftTemporaries(int folder, const basic_path& target, std::string_view own) {
     std::vector<std::string> names;
     try {
-        names = detail::namesIn(folder_, target_.parent_path());
+        names = namesIn(folder, target.parent_path());
     } catch (const filesystem_error&) {
         return; // they stay, as they would have without this
     }
-    const std::string prefix = temporaryPrefix(target_);
+    const std::string prefix = temporaryPrefix(target);
     for (const std::string& name : names) {
-        if (isTemporaryOf(name, prefix) && name != temporaryName_) {
-            ::unlinkat(folder_, name.c_str(), 0);
+        if (isTemporaryOf(name, prefix) && name != own) {
+            removeUnlessHeld(folder, name);
         }
     }
 }
@@ -231,7 +275,7 @@ void AtomicFile::commit(Durability durability) {
     // takes it away.
     if (!temporaryName_.empty() || link(name_) != 0) {
         if (replaces) {
-            removeLeftTemporaries();
+            detail::removeLeftTemporaries(folder_, target_, temporaryName_);
         }
         if (temporaryName_.empty()) {
             temporaryName_ = temporaryNameFor(target_);

@@ -61,7 +61,8 @@ public:
     File& file() { return file_; }
 
     /// Renames the content into place, with the permissions of the file that it replaces. `file()` stays
-    /// open on that content. What an earlier process left under the target's temporary names goes.
+    /// open on that content. What a process that has ended left under the target's temporary names goes;
+    /// those of a live one stay.
     void commit(Durability durability);
 
 private:
@@ -72,7 +73,6 @@ private:
 
     File create();
     int link(const std::string& name) const;
-    void removeLeftTemporaries() const;
 
     basic_path target_;         // what failures name
     int folder_;                // of the target, by which every name below is reached

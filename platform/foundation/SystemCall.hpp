@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace fl::filesystem::detail {
 
 /// Before the process's file mode creation mask, as for any new file.
 inline constexpr mode_t newFileMode = 0666;
+
+/// Of a step that another process may get in the way of: each try loses only to one that puts something in
+/// the way at that very moment.
+inline constexpr int tries = 8;
 
 /// Repeats a system call that a signal interrupted.
 template <class Call>
@@ -36,5 +41,9 @@ auto check(const basic_path& path, Call call) {
 
 /// The names that the folder open as `folder` holds, but for its own two. Failures name `path`.
 std::vector<std::string> namesIn(int folder, const basic_path& path);
+
+/// Removes from `folder`, which holds `target`, what replaces of the target left under its temporary
+/// names, but for `own` and those that a live process still writes.
+void removeLeftTemporaries(int folder, const basic_path& target, std::string_view own = {});
 
 } // namespace fl::filesystem::detail

@@ -379,6 +379,25 @@ TEST_P(Faults, APackKilledAfterItHasDecidedToPackIsTriedAgainByTheNextBuild) {
     EXPECT_GT(moment, 20);
 }
 
+// Neither takes what the other writes for what a killed pack left, and the later commit wins.
+TEST_P(Faults, TwoPacksAtOnceBothSucceedAndTheNextBuildAgreesWithThePackage) {
+    const Files before = folderWith(simTarget(2));
+    for (int moment = 0; !HasFailure(); ++moment) {
+        beginWith(before);
+        HeldProcess held(moment, [&] { packSim(folder); });
+        if (!held.isHeld()) {
+            EXPECT_GT(moment, 20);
+            return;
+        }
+        ASSERT_EQ(errorOf([&] { packSim(folder); }), "") << moment;
+        ASSERT_TRUE(held.runsToSuccess()) << moment;
+        ASSERT_EQ(restoredFromPackage(), simTarget(2)) << moment;
+        buildSimWithoutChanges(folder);
+        ASSERT_EQ(unpackSim(folder), UNPACK_SKIP_OPC_CHECKSUM_MATCH) << moment;
+        ASSERT_EQ(readBuild(folder), simTarget(2)) << moment;
+    }
+}
+
 // Into the file that a pack has just committed. Only into a package that no pack holds open: one written
 // while a pack reads it is damaged for that pack.
 using Rewrites = Faults;

@@ -7,6 +7,10 @@
 #include "services/Release.hpp"
 #include "support/Workspace.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace test {
 namespace {
 
@@ -300,6 +304,41 @@ TEST_F(Foundation, AReplaceRemovesTheTemporariesThatAnEarlierOneLeft) {
     Files expected = others;
     expected.emplace("file", "new");
     EXPECT_EQ(readFiles(root), expected);
+}
+
+// A writer that is still at work holds its temporary, and a replace that meets it leaves it alone.
+TEST_F(Foundation, AReplaceLeavesTheTemporaryThatALiveWriterHolds) {
+    using fl::filesystem::AtomicFile;
+    writeFile(root / "file", "old");
+    const Path live = root / "file.0123456789abcdef.tmp";
+    writeFile(live, "being written");
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    AtomicFile next(u(root / "file"));
+    next.file().writeAt(0, "new");
+    next.commit(AtomicFile::Durability::survivesProcess);
+    EXPECT_EQ(readFiles(root), (Files{{"file", "new"}, {live.filename(), "being written"}}));
+    ::close(held);
+}
+
+TEST_F(Foundation, ASaveThatCannotMakeItsTemporaryKeepsNoDescriptor) {
+    // A folder in which no file can be made, for root too.
+    const fl::ustring folder = u"/proc/self";
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {"by path", [&] { fl::filesystem::write_file(folder + u"/saved", "content"); }},
+        {"below a folder", [&] { fl::filesystem::Beneath(folder).writeFile(folder + u"/saved", "content"); }},
+    };
+    for (const auto& [how, save] : saves) {
+        const auto before = openDescriptors();
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_THROW(save(), fl::filesystem::filesystem_error) << how;
+        }
+        EXPECT_EQ(openDescriptors(), before) << how;
+    }
 }
 
 // Each operation below the folder meets a link on its way or in its place. Whatever the link leads to stays
