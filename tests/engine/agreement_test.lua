@@ -48,6 +48,45 @@ for _, overlap in ipairs(overlaps) do
     end
 end
 
+-- In a process of its own, as another build does it.
+local function unpackInAnotherProcess(name, folder)
+    local script = folder .. "_unpack.lua"
+    t.write(script, 'host.cacheFolder, host.codeGenFolder = arg[1], arg[1] .. "/code"\n' ..
+        'require("targets")[arg[2]].unpack()\n')
+    t.shell("%s %s %s %s", os.getenv("ZVHOST"), script, folder, name)
+end
+
+-- The pack asks for the project marker once it has found the rest of the owner's files.
+local function duringThePack(action)
+    local done = false
+    t.replace("Zorvel.packagedmodel.getZvprojMarkerFile", function(_, purpose)
+        if not done then
+            done = true
+            action()
+        end
+        return (purpose == "CODE_GENERATION" and host.codeGenFolder or host.cacheFolder) .. "/zvprj/layout.marker"
+    end)
+end
+
+for _, overlap in ipairs(overlaps) do
+    local writer, owner = targets[overlap.writer], targets[overlap.owner]
+    test(overlap.writer .. " restoring during a pack of " .. overlap.owner .. " leaves its mark", function(_, b)
+        owner.buildAndPack(1)
+        writer.buildAndPack(1)
+        owner.buildAndPack(2)
+        t.moveTo(b)
+        same(owner.decide(), "UNPACKED_NO_TARGET")
+        owner.build(3)
+        duringThePack(function() unpackInAnotherProcess(overlap.writer, b) end)
+        owner.pack(true)
+        t.replace("Zorvel.packagedmodel.getZvprojMarkerFile", nil)
+        assert(t.read(b .. "/" .. owner.files[1]) ~= owner.files[1] .. " 3", "the writer restored nothing")
+
+        same(owner.decide(), "UNPACKED_TARGET_CHECKSUM_MISMATCH")
+        same(owner.decide(), "UNPACK_SKIP_OPC_CHECKSUM_MATCH")
+    end)
+end
+
 test("packing code stamps the simulation folder only where it agreed with the package before", function(a, b)
     SIM.buildAndPack(1)
     local cases = {

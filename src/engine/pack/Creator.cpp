@@ -36,12 +36,16 @@ FileAttributesHelper infoFileOf(const ZVCacheInfoRoot& record) {
 // after a pack that failed, instead of taking the old package for this build. A folder that is not there
 // holds no build, and one that says so already needs no write. Where the info file cannot be read or
 // written, the stamp fails on it as well, and says so unless the pack has failed first for a reason of
-// its own, such as a full disk.
-void markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
+// its own, such as a full disk. Gives the folders that an unpack had left marked.
+std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
+    std::set<fl::ustring> unfinishedUnpacks;
     for (const ZVCacheInfoRoot& record : records) {
         try {
             if (!fs::exists(record->getAnchorDir())) {
                 continue;
+            }
+            if (UnfinishedUnpack::isMarked(record->getAnchorDir())) {
+                unfinishedUnpacks.insert(record->getAnchorDir());
             }
             const auto infoFile = infoFileOf(record);
             if (infoFile->getAttributes()->getPackSuccess()) {
@@ -52,18 +56,19 @@ void markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
             continue;
         }
     }
+    return unfinishedUnpacks;
 }
 
 /// Without a checksum, the folder keeps the one that it has.
 void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
-                      const std::optional<fl::ustring>& checksum) {
+                      const std::optional<fl::ustring>& checksum, bool clearsUnfinishedUnpack) {
     const auto infoFile = infoFileOf(record);
     infoFile->getAttributes()->setPackSuccess(packSuccess);
     if (checksum) {
         infoFile->getAttributes()->setChecksum(*checksum);
     }
     saveInfoFile(record, infoFile);
-    if (packSuccess) {
+    if (packSuccess && clearsUnfinishedUnpack) {
         UnfinishedUnpack(record, record->getAnchorDir()).clear();
     }
 }
@@ -103,7 +108,7 @@ void Creator::package() {
         }
         refuseLinksWhereItWrites(toPack);
         probeCacheFolder();
-        markNotPacked(toPack);
+        unfinishedUnpacks_ = markNotPacked(toPack);
         for (const ZVCacheInfoRoot& record : toPack) {
             record_ = record;
             prepareInfoRoot();
@@ -330,7 +335,7 @@ void Creator::updateFileInfo() {
     // What a failed pack has written may fill the disk, and the stamp that records the failure needs room.
     open_.reset();
     for (const ZVCacheInfoRoot& record : recorded_) {
-        stampBuildFolder(record, packSuccess_, after);
+        stampBuildFolder(record, packSuccess_, after, unfinishedUnpacks_.contains(record->getAnchorDir()));
         if (stampsSimFolder && record->getMode() == Modes::CODER) {
             stampSimFolder(record, before, after);
         }

@@ -8,6 +8,8 @@
 #include "common/Relationship.hpp"
 #include "engine/OpenPackage.hpp"
 
+#include <set>
+
 namespace zvcache {
 
 class Creator {
@@ -70,6 +72,9 @@ private:
     const bool editing_;
     std::map<fl::ustring, Information> informations_; // by the prefix of their part names
     std::vector<ZVCacheInfoRoot> recorded_;
+    // Of the build folders, those whose mark of an unfinished unpack was there when the pack began. Only
+    // those agree with the package once it is written: the mark of a restore that began since stays.
+    std::set<fl::ustring> unfinishedUnpacks_;
     std::optional<bool> canWrite_;
     bool packSuccess_ = false;
     bool report_ = false;
