@@ -311,6 +311,13 @@ void Beneath::removeAll(const basic_path& path) {
     }
 }
 
+void Beneath::removeLeftTemporaries(const basic_path& path) {
+    const Entry entry = entryOf(path, false);
+    if (entry.folder >= 0) {
+        detail::removeLeftTemporaries(entry.folder, path);
+    }
+}
+
 void Beneath::removeAllIn(int parent, const basic_path& path, const std::string& name) {
     struct stat found {};
     if (::fstatat(parent, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -54,6 +54,9 @@ public:
     bool remove(const basic_path& path);
     /// Removes a folder with all that it holds, or a file or a link.
     void removeAll(const basic_path& path);
+    /// Removes what replaces of the file left under its temporary names when they were killed, but for
+    /// those that a live process still writes.
+    void removeLeftTemporaries(const basic_path& path);
 
     /// Adds to the permission bits of a regular file. One that has other names is replaced by a copy
     /// that has them, and the other names keep theirs.

@@ -292,6 +292,10 @@ void AtomicFile::commit(Durability durability) {
     }
 }
 
+bool isTmpnam(ustring_view name) {
+    return isTemporaryOf(i18n::to_string(name), {});
+}
+
 bool isTemporaryName(ustring_view name) {
     const std::string narrow = i18n::to_string(name);
     const std::size_t suffix = 1 + temporaryDigits + temporaryEnd.size();

@@ -109,6 +109,8 @@ std::vector<basic_path> list_directory(const basic_path& folder);
 
 /// A path in `folder` that nothing else will choose.
 basic_path tmpnam(const basic_path& folder, ustring_view prefix = {});
+/// Whether a name is one that `tmpnam` gives without a prefix.
+bool isTmpnam(ustring_view name);
 
 basic_path current_path();
 basic_path temp_directory_path();

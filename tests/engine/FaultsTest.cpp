@@ -234,6 +234,34 @@ TEST_P(Faults, AKilledPackLeavesTheOldPackageOrTheNewOneWhole) {
     EXPECT_GT(moment, 20);
 }
 
+// Such as the probe of the folder, and the temporary of a mark.
+TEST_P(Faults, WhatAKilledPackLeavesGoesAtTheNextPackOrUnpack) {
+    const Files before = folderWith(simTarget(2));
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() == ".tmp") {
+                found.push_back(entry.path().lexically_relative(folder));
+            }
+        }
+        return found;
+    };
+    const std::pair<const char*, std::function<void()>> nextOnes[] = {
+        {"unpack", [&] { unpackSim(folder); }},
+        {"pack", [&] { packSim(folder); }},
+    };
+    for (const auto& [next, action] : nextOnes) {
+        int moment = 0;
+        for (bool wasHeld = true; wasHeld; ++moment) {
+            beginWith(before);
+            wasHeld = HeldProcess(moment, [&] { packSim(folder); }).isHeld();
+            action();
+            ASSERT_THAT(temporaries(), IsEmpty()) << "at the " << next << " after a kill at " << moment;
+        }
+        EXPECT_GT(moment, 20);
+    }
+}
+
 TEST_P(Faults, AKilledUnpackIsCompletedByTheNextOne) {
     const Files before = folderWith({{"m.zvxc", newPackage}});
     int moment = 0;

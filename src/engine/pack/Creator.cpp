@@ -6,6 +6,7 @@
 #include "common/PackageNames.hpp"
 #include "common/ZVCacheLocalUtils.hpp"
 #include "engine/HostServices.hpp"
+#include "engine/Leftovers.hpp"
 #include "engine/Messages.hpp"
 #include "engine/ModelInstances.hpp"
 #include "engine/ScopeGuard.hpp"
@@ -48,6 +49,7 @@ std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records)
                 unfinishedUnpacks.insert(record->getAnchorDir());
             }
             const auto infoFile = infoFileOf(record);
+            removeLeftTemporaries(record, infoFile);
             if (infoFile->getAttributes()->getPackSuccess()) {
                 infoFile->getAttributes()->setPackSuccess(false);
                 saveInfoFile(record, infoFile);
@@ -184,6 +186,7 @@ void Creator::refuseLinksWhereItWrites(const std::vector<ZVCacheInfoRoot>& toPac
 }
 
 void Creator::probeCacheFolder() const {
+    removeLeftProbes(folder_);
     const fs::basic_path probe = fs::tmpnam(folder_);
     try {
         fs::Beneath below(folder_);

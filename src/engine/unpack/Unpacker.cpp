@@ -2,6 +2,7 @@
 
 #include "common/PackageFile.hpp"
 #include "engine/HostServices.hpp"
+#include "engine/Leftovers.hpp"
 #include "engine/PackageCheck.hpp"
 #include "engine/Reader.hpp"
 #include "engine/ScopeGuard.hpp"
@@ -165,6 +166,7 @@ bool Unpacker::toUnpack() {
 
 bool Unpacker::toUnpackUsingCoreChecks() {
     setCacheDir();
+    removeLeftProbes(record_->getCacheFolder());
     if (!ZVCacheExists()) {
         return false;
     }
@@ -227,6 +229,7 @@ bool Unpacker::matchesZVCacheChecksum() {
         setAnchorDir();
         const auto infoFile = openInfoFile(record_->getModel(), record_->getAnchorDir());
         record_->setFileInfo(infoFile);
+        removeLeftTemporaries(record_, infoFile);
         return infoFile->getAttributes()->getChecksum() == getFileChecksum(record_->getPkgFile()) &&
                !wasLeftUnfinished();
     } catch (...) {
