@@ -14,7 +14,7 @@ inline fl::filesystem::basic_path infoFileIn(const fl::filesystem::basic_path& b
     return buildFolder / internalFolderName / infoFileBaseName;
 }
 
-/// Also the temporary file through which one is saved.
+/// Also the temporary file through which one is saved, and the mark of a pack that has not succeeded.
 inline bool isInfoFile(const fl::filesystem::basic_path& file) {
     return file.filename().starts_with(infoFileBaseName) &&
            file.parent_path().filename() == internalFolderName;

@@ -329,7 +329,8 @@ TEST_P(Faults, AFileEditedWhileItIsPackedGivesAPackageThatRestoresWhatWasRead) {
     }
 }
 
-TEST_P(Faults, APackThatCannotWriteSaysSoAndChangesNoPackage) {
+// Also where not even the info file can say that the pack has failed.
+TEST_P(Faults, APackThatCannotWriteSaysSoChangesNoPackageAndIsTriedAgain) {
     const Files before = folderWith(simTarget(2));
     for (rlim_t limit = 0; limit < newPackage.size() - 500; limit += 199) {
         beginWith(before);
@@ -339,6 +340,8 @@ TEST_P(Faults, APackThatCannotWriteSaysSoAndChangesNoPackage) {
         EXPECT_THAT(failure->text, HasSubstr("File too large"));
         ASSERT_TRUE(packageIsAsIn(before)) << limit;
         ASSERT_EQ(readBuild(folder), simTarget(2)) << "no temporary file may stay";
+        buildSimWithoutChanges(folder);
+        ASSERT_EQ(restoredFromPackage(), simTarget(2)) << "not packed again after " << limit;
     }
 }
 
@@ -357,26 +360,43 @@ TEST_P(Faults, AnUnpackThatCannotWriteSaysSoAndLeavesNoPartialFile) {
     }
 }
 
-TEST_P(Faults, APackThatFillsTheDiskIsTriedAgainByTheNextBuild) {
+// Such a pack cannot say in the info file that it has failed, which takes room. A disk filled by others
+// gives it no room for anything at all.
+TEST_P(Faults, APackThatFillsTheDiskOrFindsItFullIsTriedAgainByTheNextBuild) {
     Files newer = simTarget(2);
     newer["zvprj/sim/m/large.bin"] = noise(1200 * 1024, 2);
     const Files before = folderWith(newer);
-    fs::remove_all(folder);
-    const auto [outcome, whyNot] = onOwnFileSystem(folder, "size=2m", [&] {
-        writeFiles(folder, before);
-        const auto failure = failureOf([&] { packSim(folder); });
-        if (!failure || failure->text.find("No space left on device") == std::string::npos) {
-            return std::string("the pack did not fill the disk");
+    const Path filler = folder / "filler";
+    const std::pair<const char*, std::function<void()>> disks[] = {
+        {"filled by the pack", [] {}},
+        {"full before",
+         [&] {
+             std::ofstream out(filler, std::ios::binary);
+             const std::string block(4096, 'f');
+             while (out.write(block.data(), block.size())) {
+             }
+         }},
+    };
+    for (const auto& [disk, fill] : disks) {
+        fs::remove_all(folder);
+        const auto [outcome, whyNot] = onOwnFileSystem(folder, "size=2m", [&] {
+            writeFiles(folder, before);
+            fill();
+            const auto failure = failureOf([&] { packSim(folder); });
+            if (!failure || failure->text.find("No space left on device") == std::string::npos) {
+                return std::string("the pack did not meet a full disk");
+            }
+            fs::remove(filler);
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, "size=16m");
+            buildSimWithoutChanges(folder);
+            return failure->id +
+                   (restoredFromPackage() == newer ? " and packed again" : " and left an old package");
+        });
+        if (!whyNot.empty()) {
+            GTEST_SKIP() << whyNot;
         }
-        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, "size=16m");
-        buildSimWithoutChanges(folder);
-        return failure->id +
-               (restoredFromPackage() == newer ? " and packed again" : " and left an old package");
-    });
-    if (!whyNot.empty()) {
-        GTEST_SKIP() << whyNot;
+        EXPECT_EQ(outcome, "Zorvel:cache:cannotWriteZorvelCacheDetailed and packed again") << disk;
     }
-    EXPECT_EQ(outcome, "Zorvel:cache:cannotWriteZorvelCacheDetailed and packed again");
 }
 
 TEST_P(Faults, APackIsStampedWithThePackageThatItWroteWhateverReplacesIt) {

@@ -40,11 +40,13 @@ TEST_F(PackageBudget, APackThatARestoreWouldRefuseFailsAndWritesNothing) {
     EXPECT_EQ(unpackSim(elsewhere), zvcache::UnpackReason::UNPACKED_NO_TARGET);
     EXPECT_EQ(readBuild(elsewhere), readBuild(built));
 
-    // What the package holds, and no temporary, but for the info file that says the pack failed.
+    // What the package holds, and no temporary, but for the info file and the mark that say the pack failed.
     const auto held = [&] {
         Files files = readFiles(built);
-        std::erase_if(files,
-                      [](const auto& file) { return Path(file.first).filename() == "zorvel_cache.xml"; });
+        std::erase_if(files, [](const auto& file) {
+            const Path name = Path(file.first).filename();
+            return name == "zorvel_cache.xml" || name == "zorvel_cache.xml.pack_unfinished";
+        });
         return files;
     };
     addFiles(400);

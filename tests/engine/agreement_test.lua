@@ -87,6 +87,28 @@ for _, overlap in ipairs(overlaps) do
     end)
 end
 
+-- Both modes of a pair share one package, which a pack of either replaces.
+for _, pair in ipairs({{"SIM", "ACCEL"}, {"CODER_TOP", "CODER"}}) do
+    local failing, other = targets[pair[1]], targets[pair[2]]
+    test("a build of " .. pair[1] .. " whose pack failed stays when " .. pair[2] .. " packs", function(a, b)
+        failing.buildAndPack(1)
+        other.buildAndPack(1)
+        failing.unpack()
+        local newer = failing.build(2)
+        t.refuse("Zorvel.packagedmodel.getZvprojMarkerFile")
+        fails("refused", failing.pack, true)
+        t.replace("Zorvel.packagedmodel.getZvprojMarkerFile", nil)
+        other.buildAndPack(2)
+
+        same(failing.decide(), "UNPACK_SKIP_OPC_CHECKSUM_MATCH")
+        holds(a, newer)
+        failing.pack(false)
+        t.moveTo(b)
+        same(failing.decide(), "UNPACKED_NO_TARGET")
+        holds(b, newer)
+    end)
+end
+
 test("packing code stamps the simulation folder only where it agreed with the package before", function(a, b)
     SIM.buildAndPack(1)
     local cases = {

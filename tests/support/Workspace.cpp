@@ -98,6 +98,7 @@ Files readBuild(const Path& folder) {
     std::erase_if(files, [](const auto& file) {
         const Path path = file.first;
         return path == "m.zvxc" || path.filename() == "zorvel_cache.xml" ||
+               path.filename() == "zorvel_cache.xml.pack_unfinished" ||
                path.parent_path().filename() == "_sharedutils_packaged";
     });
     return files;

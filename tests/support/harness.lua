@@ -37,7 +37,7 @@ end
 -- The contents of a build by file name, without what the cache itself keeps there.
 function M.files(folder)
     local files = {}
-    local command = "find %s -type f ! -name '*.zvxc' ! -name zorvel_cache.xml ! -path '*/_sharedutils_packaged/*'"
+    local command = "find %s -type f ! -name '*.zvxc' ! -name zorvel_cache.xml ! -name zorvel_cache.xml.pack_unfinished ! -path '*/_sharedutils_packaged/*'"
     for path in M.shell(command, folder):gmatch("[^\n]+") do
         files[path:sub(#folder + 2)] = M.read(path)
     end

@@ -10,6 +10,7 @@
 #include "engine/Messages.hpp"
 #include "engine/ModelInstances.hpp"
 #include "engine/ScopeGuard.hpp"
+#include "engine/UnfinishedPack.hpp"
 #include "engine/UnfinishedUnpack.hpp"
 #include "model/InfoFile.hpp"
 #include "opc/XercesHelper.hpp"
@@ -34,10 +35,12 @@ FileAttributesHelper infoFileOf(const ZVCacheInfoRoot& record) {
 
 // A pack that is killed stamps nothing, so its folders say beforehand that their last pack has not
 // succeeded; only the stamp after the commit says otherwise. The next build then packs again, as it does
-// after a pack that failed, instead of taking the old package for this build. A folder that is not there
-// holds no build, and one that says so already needs no write. Where the info file cannot be read or
-// written, the stamp fails on it as well, and says so unless the pack has failed first for a reason of
-// its own, such as a full disk. Gives the folders that an unpack had left marked.
+// after a pack that failed, instead of taking the old package for this build, and the next unpack leaves
+// the build alone. The mark comes first, as it needs no room on the disk; the info file says the same to
+// whatever reads only that, and needs no write where it says so already. A folder that is not there holds
+// no build. Where the info file cannot be read or written, the stamp fails on it as well, and says so
+// unless the pack has failed first for a reason of its own, such as a full disk. Gives the folders that
+// an unpack had left marked.
 std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
     std::set<fl::ustring> unfinishedUnpacks;
     for (const ZVCacheInfoRoot& record : records) {
@@ -48,6 +51,7 @@ std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records)
             if (UnfinishedUnpack::isMarked(record->getAnchorDir())) {
                 unfinishedUnpacks.insert(record->getAnchorDir());
             }
+            UnfinishedPack(record, record->getAnchorDir()).mark();
             const auto infoFile = infoFileOf(record);
             removeLeftTemporaries(record, infoFile);
             if (infoFile->getAttributes()->getPackSuccess()) {
@@ -70,8 +74,11 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
         infoFile->getAttributes()->setChecksum(*checksum);
     }
     saveInfoFile(record, infoFile);
-    if (packSuccess && clearsUnfinishedUnpack) {
-        UnfinishedUnpack(record, record->getAnchorDir()).clear();
+    if (packSuccess) {
+        UnfinishedPack(record, record->getAnchorDir()).clear();
+        if (clearsUnfinishedUnpack) {
+            UnfinishedUnpack(record, record->getAnchorDir()).clear();
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/pack/Preparer.hpp"
 
+#include "engine/UnfinishedPack.hpp"
+
 namespace zvcache {
 
 Preparer& getPreparer(const fl::ustring& key) {
@@ -25,8 +27,7 @@ bool Preparer::isPkgMissingOrUnsupportedMode() const {
 }
 
 bool Preparer::wasLastPackUnsuccessful() const {
-    const FileAttributesHelper infoFile = record_->getFileInfo();
-    return infoFile && infoFile->hasAttributes() && !infoFile->getAttributes()->getPackSuccess();
+    return lastPackFailed(record_);
 }
 
 void Preparer::setRelationships(const Keys& keys) {

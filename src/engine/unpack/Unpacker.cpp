@@ -6,6 +6,7 @@
 #include "engine/PackageCheck.hpp"
 #include "engine/Reader.hpp"
 #include "engine/ScopeGuard.hpp"
+#include "engine/UnfinishedPack.hpp"
 #include "engine/UnfinishedUnpack.hpp"
 #include "engine/unpack/Extraction.hpp"
 #include "model/InfoFile.hpp"
@@ -230,7 +231,10 @@ bool Unpacker::matchesZVCacheChecksum() {
         const auto infoFile = openInfoFile(record_->getModel(), record_->getAnchorDir());
         record_->setFileInfo(infoFile);
         removeLeftTemporaries(record_, infoFile);
-        return infoFile->getAttributes()->getChecksum() == getFileChecksum(record_->getPkgFile()) &&
+        // A build that its pack has yet to store is newer than what the package holds of it, whatever
+        // another mode's pack has put there since, and the next pack tries again.
+        return (infoFile->getAttributes()->getChecksum() == getFileChecksum(record_->getPkgFile()) ||
+                lastPackFailed(record_)) &&
                !wasLeftUnfinished();
     } catch (...) {
         // A package that has gone or cannot be read is the likelier cause, and has the better message.
