@@ -59,9 +59,19 @@ int openFolderIn(int parent, const std::string& name, const basic_path& path, bo
     throw_system_error(path, ELOOP);
 }
 
+[[noreturn]] void refuseOutside(const basic_path& path, const basic_path& root) {
+    // A caller's mistake, never the system's, so the system's words would mislead.
+    const std::string folder = root.empty() ? "the working folder" : "'" + root.narrow() + "'";
+    const std::string reason = "it lies outside " + folder + ", below which all is written";
+    throw filesystem_error(
+        resource_core::BaseMsgID("fl:filesystem", "OperationFailed", {path.text(), reason}));
+}
+
 } // namespace
 
-Beneath::Beneath(basic_path root) : root_(std::move(root)) {}
+Beneath::Beneath(basic_path root)
+    : root_(std::move(root)),
+      below_(root_.empty() || root_.text().back() == u'/' ? root_.text() : root_.text() + u'/') {}
 
 Beneath::~Beneath() {
     keepOpen(0);
@@ -76,8 +86,8 @@ void Beneath::keepOpen(std::size_t count) {
 
 bool Beneath::holds(const basic_path& path) const {
     const ustring& text = path.text();
-    return text == root_.text() || (text.size() > root_.text().size() && text.starts_with(root_.text()) &&
-                                    text[root_.text().size()] == u'/');
+    return text == root_.text() || (text.size() > below_.size() && text.starts_with(below_) &&
+                                    (!root_.empty() || text.front() != u'/'));
 }
 
 std::string Beneath::segmentOf(const basic_path& path, ustring_view name) {
@@ -92,11 +102,11 @@ std::string Beneath::segmentOf(const basic_path& path, ustring_view name) {
 
 std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
     if (!holds(path)) {
-        throw_system_error(path, EXDEV);
+        refuseOutside(path, root_);
     }
     std::vector<std::string> segments;
     const ustring_view below =
-        ustring_view(path.text()).substr(std::min(path.text().size(), root_.text().size() + 1));
+        path == root_ ? ustring_view() : ustring_view(path.text()).substr(below_.size());
     for (std::size_t start = 0; start < below.size();) {
         const std::size_t end = std::min(below.find(u'/', start), below.size());
         segments.push_back(segmentOf(path, below.substr(start, end - start)));
@@ -107,7 +117,7 @@ std::vector<std::string> Beneath::segmentsOf(const basic_path& path) const {
 
 int Beneath::openRoot(bool create) {
     if (open_.empty()) {
-        const std::string name = root_.narrow();
+        const std::string name = root_.empty() ? "." : root_.narrow();
         if (name.find('\0') != std::string::npos) { // which would end it early
             throw_system_error(root_, EINVAL);
         }
@@ -164,7 +174,8 @@ Beneath::Entry Beneath::entryOf(const basic_path& path, bool create) {
     // Most entries lie in the folder of the one before, which needs no look at the folders on its way.
     const ustring& text = path.text();
     const std::size_t end = text.rfind(u'/');
-    if (!open_.empty() && end == open_.back().path.size() && text.compare(0, end, open_.back().path) == 0) {
+    if (!open_.empty() && end != 0 && end == open_.back().path.size() &&
+        text.compare(0, end, open_.back().path) == 0) {
         return {open_.back().descriptor, segmentOf(path, ustring_view(text).substr(end + 1)),
                 open_.size() - 1};
     }

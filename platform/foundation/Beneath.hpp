@@ -9,6 +9,7 @@
 // file; what either leads to is never touched.
 //
 // The folder itself is the host's setting, and a link there, or above it, is followed as the user meant.
+// An empty one is the working folder, below which every relative path lies.
 #pragma once
 
 #include "foundation/File.hpp"
@@ -95,6 +96,7 @@ private:
     void removeAllIn(int parent, const basic_path& path, const std::string& name);
 
     basic_path root_;
+    ustring below_;          // what the text of every path below the root begins with
     std::vector<Step> open_; // the folders of the last path, from the root down
 };
 

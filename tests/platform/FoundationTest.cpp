@@ -425,6 +425,29 @@ TEST_F(Foundation, ANameThatLeavesTheFolderOrHoldsANulIsRefusedAndALinkAtTheFold
     EXPECT_FALSE(std::filesystem::exists(root / "escaped"));
 }
 
+// An empty folder is the working folder, as a package path without a folder is a file there; and the top
+// folder holds every absolute path. What lies outside a folder is refused for that reason, not another.
+TEST_F(Foundation, TheWorkingFolderAndTheTopFolderHoldWhatLiesBelowThem) {
+    using fl::filesystem::Beneath;
+    using Type = fl::filesystem::file_status::Type;
+    const Path before = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    std::string outside;
+    try {
+        Beneath working(u"");
+        working.writeFile(u"sub/file", "new");
+        EXPECT_EQ(working.symlinkStatus(u"sub").type, Type::directory);
+        outside = failureOf([&] { working.createFile(u(root / "absolute")); })->text;
+    } catch (...) {
+        std::filesystem::current_path(before);
+        throw;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(readFiles(root), (Files{{"sub/file", "new"}}));
+    EXPECT_THAT(outside, HasSubstr("lies outside"));
+    EXPECT_EQ(Beneath(u"/").symlinkStatus(u(root / "sub/file")).type, Type::regular);
+}
+
 TEST_F(Foundation, OnlyReleasesUpToTheRunningOneAreKnown) {
     const auto isKnown = [](const char16_t* text) {
         return zvu::ZorvelVersions::isKnownRelease(zvu::ZorvelRelease::fromString(text));
