@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 
 namespace fl::filesystem {
 
@@ -161,6 +162,43 @@ std::vector<basic_path> list_directory(const basic_path& folder) {
         std::transform(found.begin(), found.end(), entries.begin(), fromBoost);
         return entries;
     });
+}
+
+std::vector<directory_entry> list_directory_types(const basic_path& folder) {
+    DIR* const listing = ::opendir(folder.narrow().c_str());
+    if (listing == nullptr) {
+        throw_system_error(folder, errno);
+    }
+    std::vector<std::pair<std::string, unsigned char>> named;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            named.emplace_back(name, entry->d_type);
+        }
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) {
+        throw_system_error(folder, error);
+    }
+    std::sort(named.begin(), named.end());
+    // Converted whole, so that a name that is not UTF-8 is refused with the folder that holds it.
+    std::string prefix = folder.narrow();
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
+    std::vector<directory_entry> entries;
+    entries.reserve(named.size());
+    for (const auto& [name, kind] : named) {
+        basic_path path = i18n::to_ustring(prefix + name);
+        const Type type = kind == DT_REG                         ? Type::regular
+                          : kind == DT_DIR                       ? Type::directory
+                          : kind == DT_LNK || kind == DT_UNKNOWN ? status(path).type
+                                                                 : Type::other;
+        entries.push_back({std::move(path), type});
+    }
+    return entries;
 }
 
 basic_path tmpnam(const basic_path& folder, ustring_view prefix) {

@@ -107,6 +107,16 @@ void remove_all(const basic_path& path);
 /// The entries of a folder, in order of their names.
 std::vector<basic_path> list_directory(const basic_path& folder);
 
+struct directory_entry {
+    basic_path path;
+    file_status::Type type; // of what the entry leads to, as `status` gives it
+};
+
+/// The same, each with its type. The listing itself tells the type of nearly every entry, so that only a
+/// link, or an entry of a file system that does not tell, is looked at apart: a folder of many files costs
+/// no look at each.
+std::vector<directory_entry> list_directory_types(const basic_path& folder);
+
 /// A path in `folder` that nothing else will choose.
 basic_path tmpnam(const basic_path& folder, ustring_view prefix = {});
 /// Whether a name is one that `tmpnam` gives without a prefix.

@@ -190,10 +190,12 @@ void Relationship::searchUnderDir(const Path& folder, const Path& relativeFolder
 }
 
 void Relationship::searchFolder(const Path& folder, const Search& search, std::vector<fl::ustring>& way) {
-    for (const Path& entry : fs::list_directory(folder)) {
-        // A link that leads nowhere fails only where a file of its name would be collected.
+    for (const auto& [entry, listed] : fs::list_directory_types(folder)) {
+        // The listing gives what a status would. A link that leads nowhere fails only where a file of its
+        // name would be collected.
         const bool excluded = isExcluded(entry);
-        const auto type = excluded ? fs::status(entry).type : zvcache::typeThroughLinks(entry);
+        const auto type =
+            excluded || listed != fs::file_status::Type::missing ? listed : zvcache::typeThroughLinks(entry);
         if (type == fs::file_status::Type::regular && !excluded) {
             addFileToList(entry, search.relativeFolder, search.root);
         } else if (type == fs::file_status::Type::directory && search.recursive &&

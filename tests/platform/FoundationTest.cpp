@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace test {
@@ -282,6 +283,30 @@ TEST_F(Foundation, AFileIsCreatedInPlaceOfALinkAndWhatTheLinkLeadsToStays) {
     EXPECT_EQ(readFiles(root / "outside"), (Files{{"precious", "precious"}}));
     EXPECT_EQ(readFiles(root / "folder"), (Files{{"dangling", "dangling"}, {"linked", "linked"}}));
     EXPECT_FALSE(std::filesystem::is_symlink(root / "folder/linked"));
+}
+
+// The listing's own types stand in for a look at each entry; where it cannot tell, the entry is looked at.
+TEST_F(Foundation, AListingGivesTheTypeThatAStatusOfEachEntryGives) {
+    const Path folder = root / "folder";
+    writeFile(folder / "b-file", "file");
+    std::filesystem::create_directories(folder / "a-folder");
+    std::filesystem::create_symlink(folder / "b-file", folder / "c-link-to-file");
+    std::filesystem::create_symlink(folder / "a-folder", folder / "d-link-to-folder");
+    std::filesystem::create_symlink(folder / "missing", folder / "e-dangling");
+    ASSERT_EQ(::mkfifo((folder / "f-fifo").c_str(), 0600), 0);
+    using Type = fl::filesystem::file_status::Type;
+    const std::vector<std::pair<std::string, Type>> expected{
+        {"a-folder", Type::directory},     {"b-file", Type::regular},
+        {"c-link-to-file", Type::regular}, {"d-link-to-folder", Type::directory},
+        {"e-dangling", Type::missing},     {"f-fifo", Type::other}};
+    std::vector<std::pair<std::string, Type>> listed;
+    for (const auto& [path, type] : fl::filesystem::list_directory_types(u(folder))) {
+        listed.emplace_back(fl::i18n::to_string(path.filename()), type);
+        EXPECT_EQ(type, fl::filesystem::status(path).type) << path.narrow();
+        EXPECT_EQ(path, fl::filesystem::basic_path(u(folder)) / path.filename());
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_THROW(fl::filesystem::list_directory_types(u(root / "none")), fl::filesystem::filesystem_error);
 }
 
 // A replace killed between its link and its rename leaves the temporary; the next replace of that file
