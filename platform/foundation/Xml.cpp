@@ -611,7 +611,7 @@ struct Writer::State {
 
     void indent() { target.text.append(2 * openElements.size(), ' '); }
 
-    void startTag(fl::ustring_view name, const Attributes& attributes) {
+    void startTag(fl::ustring_view name, std::span<const Attribute> attributes) {
         indent();
         target.text += '<';
         put(name);
@@ -653,7 +653,7 @@ Writer::Writer(Sink sink) {
 
 Writer::~Writer() = default;
 
-void Writer::open(fl::ustring_view name, const Attributes& attributes) {
+void Writer::open(fl::ustring_view name, std::span<const Attribute> attributes) {
     state_->startTag(name, attributes);
     state_->target.text += ">\n";
     state_->openElements.emplace_back(name);
@@ -668,7 +668,7 @@ void Writer::close() {
     state_->giveToSink();
 }
 
-void Writer::leaf(fl::ustring_view name, const Attributes& attributes, fl::ustring_view text) {
+void Writer::leaf(fl::ustring_view name, std::span<const Attribute> attributes, fl::ustring_view text) {
     state_->startTag(name, attributes);
     if (text.empty()) {
         state_->target.text += "/>\n";

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,11 +117,19 @@ public:
     explicit Writer(Sink sink = {});
     ~Writer();
 
-    void open(fl::ustring_view name, const Attributes& attributes = {});
+    void open(fl::ustring_view name, std::span<const Attribute> attributes = {});
+    void open(fl::ustring_view name, std::initializer_list<Attribute> attributes) {
+        open(name, std::span(attributes.begin(), attributes.size()));
+    }
     void close();
 
     /// An element without child elements. Throws `Error` for text that XML cannot hold.
-    void leaf(fl::ustring_view name, const Attributes& attributes, fl::ustring_view text = {});
+    void leaf(fl::ustring_view name, std::span<const Attribute> attributes, fl::ustring_view text = {});
+    /// The same for the attributes as they are written down, which need not be gathered first.
+    void leaf(fl::ustring_view name, std::initializer_list<Attribute> attributes,
+              fl::ustring_view text = {}) {
+        leaf(name, std::span(attributes.begin(), attributes.size()), text);
+    }
 
     /// Closes the elements that are still open and gives what the sink has not had yet.
     std::string finish();

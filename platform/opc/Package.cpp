@@ -96,6 +96,7 @@ void Package::forgetTables() {
     contentTypes_.clear();
     relationshipsById_.clear();
     relationshipsByType_.clear();
+    lastType_ = relationshipsByType_.end();
     tables_.release();
 }
 
@@ -297,7 +298,11 @@ bool Package::addRelationship(const fl::ustring& type, Relationship relationship
     if (place != relationshipsById_.end() && (*place)->relationship.getID() == relationship.getID()) {
         fail("the relationship", relationship.getID(), " occurs twice");
     }
-    Relationships& ofType = relationshipsByType_[type];
+    // Relationships come in runs of one type, whose long texts share most of their length.
+    if (lastType_ == relationshipsByType_.end() || lastType_->first != type) {
+        lastType_ = relationshipsByType_.try_emplace(type).first;
+    }
+    Relationships& ofType = lastType_->second;
     Held& held = ofType.held.emplace_back(Held{std::move(relationship), &ofType});
     try {
         relationshipsById_.insert(place, &held);

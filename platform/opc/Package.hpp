@@ -186,6 +186,7 @@ private:
     };
     std::unordered_map<fl::ustring, ContentType, TextHash, std::equal_to<>> contentTypes_;
     std::map<fl::ustring, Relationships> relationshipsByType_;
+    std::map<fl::ustring, Relationships>::iterator lastType_ = relationshipsByType_.end();
     std::pmr::set<Held*, ById> relationshipsById_{&tables_};
     std::size_t nextId_ = 1;
 };
