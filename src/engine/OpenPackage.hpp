@@ -11,12 +11,10 @@ namespace zvcache {
 struct OpenPackage {
     OpenPackage(const zvsvString& path, opc::interfaces::OpenMode mode);
 
-    /// The release of the host that created the package.
-    fl::ustring getRelease() const { return coreProperties.getCoreProperties().getVARNIXRelease(); }
-
-    /// The same, but "zipIsNoZorvelCache" for a ZIP file of another kind, such as an office document,
-    /// which the cache must neither read as a damaged package nor tell the user to delete. It reads the
-    /// properties once, as each reading counts against what the package may make its reader keep.
+    /// The release of the host that created the package, or "zipIsNoZorvelCache" for a ZIP file of
+    /// another kind, such as an office document, which the cache must neither read as a damaged package
+    /// nor tell the user to delete. It reads the properties once, as each reading counts against what the
+    /// package may make its reader keep.
     fl::ustring getZVCacheRelease(const fl::ustring& packageFile) const;
 
     /// Of the package as this object opened it, read through the file that it opened, and of the bytes

@@ -17,10 +17,6 @@ Reader::Reader(zvsvString packagePath) : packagePath_(std::move(packagePath)) {
         [&] { return std::make_unique<OpenPackage>(packagePath_, opc::interfaces::OpenMode::read); });
 }
 
-zvsvString Reader::getPackageRelease() const {
-    return reportingDamage([&] { return open_->getRelease(); });
-}
-
 zvsvString Reader::getZVCacheRelease() const {
     return reportingDamage([&] { return open_->getZVCacheRelease(packagePath_); });
 }

@@ -14,8 +14,8 @@ public:
     const mdlref::ModelRefOPCPackage& getPackage() const { return open_->package; }
     /// Of the package that this object sees, whatever lies under its name now.
     fl::ustring getChecksum() const { return open_->getChecksumAsOpened(); }
-    zvsvString getPackageRelease() const;
-    /// Raises "zipIsNoZorvelCache" for a ZIP file that is no cache package.
+    /// The release of the host that created the package. Raises "zipIsNoZorvelCache" for a ZIP file that
+    /// is no cache package.
     zvsvString getZVCacheRelease() const;
 
     /// With `allowMissing`, a package that is too old to have one gives the empty handle.

@@ -100,6 +100,8 @@ TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
               "Zorvel:cache:zipIsNoZorvelCache");
     EXPECT_EQ(errorOf([&] { zvsvCallBuiltin(varx_getZVCacheExtraInformation, 2, extra); }),
               "Zorvel:cache:zipIsNoZorvelCache");
+    EXPECT_EQ(errorOf([&] { zvsvCallBuiltin(mdlref::varx_isZVXCCompatible, 2, master); }),
+              "Zorvel:cache:zipIsNoZorvelCache");
 }
 
 // A package can make its texts as long as it likes, and a message shows only the beginning of one, but the

@@ -30,7 +30,8 @@ const zvsvDiagnosticImpl* varx_verify_packaged_model_read_permissions(int nlhs, 
 
 const zvsvDiagnosticImpl* varx_isZVXCCompatible(int nlhs, vyArray** plhs, int nrhs, vyArray** prhs) {
     return serveChecked({nlhs, plhs, nrhs, prhs}, [](Text file) {
-        const zvsvString stored = Reader(file).getPackageRelease();
+        // A ZIP file of another kind stores no release, which would sort before every one.
+        const zvsvString stored = Reader(file).getZVCacheRelease();
         return std::pair(zvsvStrcmp(zvcache::getCurrentRelease(), stored) >= 0, stored);
     });
 }
