@@ -6,33 +6,23 @@
 // bears one of the info file's names, which no pack collects and no restore writes.
 #pragma once
 
-#include "common/ZVCacheLocalUtils.hpp"
-#include "foundation/Beneath.hpp"
-#include "model/InfoFile.hpp"
+#include "engine/BuildFolderMark.hpp"
 
 namespace zvcache {
 
-class UnfinishedPack {
+class UnfinishedPack : public BuildFolderMark {
 public:
-    /// Of the build folder `anchorDir` of the record's model.
     UnfinishedPack(const ZVCacheInfoRoot& record, const fl::ustring& anchorDir)
-        : mark_(markOf(anchorDir)), root_(getWriteRoot(record, mark_.text())) {}
+        : BuildFolderMark(record, anchorDir, markName) {}
 
-    /// Wherever a link may lead, so that no mark goes unseen.
     static bool isMarked(const fl::filesystem::basic_path& anchorDir) {
-        return fl::filesystem::exists(markOf(anchorDir));
+        return BuildFolderMark::isMarked(anchorDir, markName);
     }
 
-    void mark() const { fl::filesystem::Beneath(root_).createFile(mark_); }
-    void clear() const { fl::filesystem::Beneath(root_).remove(mark_); }
+    void mark() const { below().createFile(path()); }
 
 private:
-    static fl::filesystem::basic_path markOf(const fl::filesystem::basic_path& anchorDir) {
-        return anchorDir / internalFolderName / (fl::ustring(infoFileBaseName) + u".pack_unfinished");
-    }
-
-    fl::filesystem::basic_path mark_;
-    fl::filesystem::basic_path root_;
+    static constexpr const char16_t* markName = u"zorvel_cache.xml.pack_unfinished";
 };
 
 /// Whether the record's build folder holds a build that its last pack has not stored: the info file says

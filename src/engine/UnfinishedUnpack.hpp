@@ -5,24 +5,20 @@
 // removing it are single steps, it needs no room for content, and folders never go into a package.
 #pragma once
 
-#include "common/ZVCacheLocalUtils.hpp"
-#include "foundation/Beneath.hpp"
+#include "engine/BuildFolderMark.hpp"
 #include "foundation/Text.hpp"
-#include "model/InfoFile.hpp"
 
 #include <algorithm>
 
 namespace zvcache {
 
-class UnfinishedUnpack {
+class UnfinishedUnpack : public BuildFolderMark {
 public:
-    /// Of the build folder `anchorDir` of the record's model.
     UnfinishedUnpack(const ZVCacheInfoRoot& record, const fl::ustring& anchorDir)
-        : mark_(markOf(anchorDir)), root_(getWriteRoot(record, mark_.text())) {}
+        : BuildFolderMark(record, anchorDir, markName) {}
 
-    /// Wherever a link may lead, so that no mark goes unseen.
     static bool isMarked(const fl::filesystem::basic_path& anchorDir) {
-        return fl::filesystem::exists(markOf(anchorDir));
+        return BuildFolderMark::isMarked(anchorDir, markName);
     }
 
     /// Whether the path is a mark, or lies in one, of whichever folder.
@@ -34,18 +30,10 @@ public:
         return std::adjacent_find(segments.begin(), segments.end(), isMark) != segments.end();
     }
 
-    void mark() const { fl::filesystem::Beneath(root_).createDirectories(mark_); }
-    void clear() const { fl::filesystem::Beneath(root_).remove(mark_); }
+    void mark() const { below().createDirectories(path()); }
 
 private:
     static constexpr const char16_t* markName = u"unpack_unfinished";
-
-    static fl::filesystem::basic_path markOf(const fl::filesystem::basic_path& anchorDir) {
-        return anchorDir / internalFolderName / markName;
-    }
-
-    fl::filesystem::basic_path mark_;
-    fl::filesystem::basic_path root_;
 };
 
 } // namespace zvcache
