@@ -183,6 +183,18 @@ test("executables can be run, and are left out when either side wants code only"
     assert(TOP.record().unpacked and not t.read(a .. "2/code/m"))
 end)
 
+test("a rapid executable that holds the packed bytes is up to date only when it can run", function(a, b)
+    targets.RAPID.buildAndPack()
+    for mode, expected in pairs({["a+x"] = "UNPACK_SKIP_TARGET_CHECKSUM_MATCH", ["a-x"] = "UNPACKED_EXTRA_CHECKS"}) do
+        local folder = t.moveTo(b .. mode)
+        -- The build as an archive that keeps no permissions brings it.
+        t.shell("cp -r %s/zvprj %s && find %s -name zorvel_cache.xml -delete && chmod %s %s/zvprj/raccel/m/m",
+            a, folder, folder, mode, folder)
+        same({mode, targets.RAPID.decide()}, {mode, expected})
+        t.shell("test -x %s/zvprj/raccel/m/m", folder)
+    end
+end)
+
 test("an executable that is already restored but has another name outside gets its execute bits alone", function(a, b)
     targets.CODER_TOP.buildAndPack()
     t.moveTo(b)

@@ -10,13 +10,23 @@ namespace {
 namespace fs = fl::filesystem;
 using enum UnpackReason;
 
+using Status = fs::file_status;
+constexpr std::uint32_t executeBits = Status::owner_exec | Status::group_exec | Status::others_exec;
+
+bool needsExecuteBits(const ZVCacheInfoRoot& record) {
+    return record->getPlatform() != u"win64";
+}
+
 /// A package keeps no permissions.
 void makeExecutable(const ZVCacheInfoRoot& record, const fl::ustring& file) {
-    using Status = fs::file_status;
-    if (record->getPlatform() != u"win64") {
-        fs::Beneath(getWriteRoot(record, file))
-            .addPermissions(file, Status::owner_exec | Status::group_exec | Status::others_exec);
+    if (needsExecuteBits(record)) {
+        fs::Beneath(getWriteRoot(record, file)).addPermissions(file, executeBits);
     }
+}
+
+/// Whether the restore would leave the file's permissions as they are.
+bool isExecutable(const ZVCacheInfoRoot& record, const fl::ustring& file) {
+    return !needsExecuteBits(record) || (fs::status(file).permissions & executeBits) == executeBits;
 }
 
 class SimUnpacker final : public Unpacker {
@@ -110,6 +120,13 @@ public:
                                     .buildInfo = Notices::BuildInfo::ofSimulation}) {}
 
 private:
+    // The packed bytes of an executable that came into the folder some other way, from an archive that
+    // keeps no permissions say, do not make it one that runs; a restore does.
+    bool toUnpackUsingExtraChecks() override {
+        return record_->getUnpackReason() == UNPACK_SKIP_TARGET_CHECKSUM_MATCH &&
+               !isExecutable(record_, record_->getTargetFile());
+    }
+
     void unpackRelationships(const Extraction& extraction) override {
         const fl::ustring folder = getCacheFolder(record_);
         extraction.extract(u"ZVCacheRelationshipRapid", folder);
