@@ -95,6 +95,8 @@ void Package::forgetTables() {
     clearFolder_.clear();
     contentTypes_.clear();
     relationshipsById_.clear();
+    idsAreIndexed_ = false;
+    idsAreOurs_ = true;
     relationshipsByType_.clear();
     lastType_ = relationshipsByType_.end();
     tables_.release();
@@ -185,10 +187,17 @@ std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
 
 void Package::createInternalRelationship(const fl::ustring& type, const URI& target, fl::ustring id) {
     requireWritable();
+    // Ids of our own making are told apart without the index, as long as there are no others.
+    if (!id.empty()) {
+        idsAreOurs_ = false;
+    }
+    if (!idsAreOurs_) {
+        indexIds();
+    }
     if (id.empty()) {
         do {
             id = fl::i18n::to_ustring("r" + std::to_string(nextId_++));
-        } while (relationshipsById_.contains(id));
+        } while (idsAreIndexed_ && relationshipsById_.contains(id));
     }
     addRelationship(type, {std::move(id), target, false});
 }
@@ -214,6 +223,7 @@ std::size_t Package::countRelationshipsOfType(const fl::ustring& type) const {
 
 void Package::deleteRelationship(const fl::ustring& id) {
     requireWritable();
+    indexIds();
     const auto found = relationshipsById_.find(id);
     if (found == relationshipsById_.end()) {
         fail("it has no relationship", id);
@@ -284,7 +294,7 @@ std::pair<const PartName, Package::PartEntry>& Package::find(const PartName& nam
     return *found;
 }
 
-bool Package::addRelationship(const fl::ustring& type, Relationship relationship) {
+bool Package::addRelationship(fl::ustring_view type, Relationship relationship) {
     bool isSound = relationship.external_;
     if (!isSound) {
         const auto target = parts_.find(PartName(relationship.target_));
@@ -294,24 +304,68 @@ bool Package::addRelationship(const fl::ustring& type, Relationship relationship
             relationship.target_ = target->first.getURI();
         }
     }
-    const auto place = relationshipsById_.lower_bound(relationship.getID());
-    if (place != relationshipsById_.end() && (*place)->relationship.getID() == relationship.getID()) {
-        fail("the relationship", relationship.getID(), " occurs twice");
+    auto place = relationshipsById_.end();
+    if (idsAreIndexed_) {
+        place = relationshipsById_.lower_bound(relationship.getID());
+        if (place != relationshipsById_.end() && (*place)->relationship.getID() == relationship.getID()) {
+            failTwice(relationship.getID());
+        }
     }
     // Relationships come in runs of one type, whose long texts share most of their length.
     if (lastType_ == relationshipsByType_.end() || lastType_->first != type) {
-        lastType_ = relationshipsByType_.try_emplace(type).first;
+        lastType_ = relationshipsByType_.try_emplace(fl::ustring(type)).first;
     }
     Relationships& ofType = lastType_->second;
     Held& held = ofType.held.emplace_back(Held{std::move(relationship), &ofType});
-    try {
-        relationshipsById_.insert(place, &held);
-    } catch (...) {
-        ofType.held.pop_back();
-        throw;
+    if (idsAreIndexed_) {
+        try {
+            relationshipsById_.insert(place, &held);
+        } catch (...) {
+            ofType.held.pop_back();
+            throw;
+        }
     }
     ++ofType.count;
     return isSound;
+}
+
+void Package::indexIds() {
+    if (idsAreIndexed_) {
+        return;
+    }
+    for (auto& [type, ofType] : relationshipsByType_) {
+        for (Held& held : ofType.held) {
+            if (held.ofType != nullptr && !relationshipsById_.insert(&held).second) {
+                relationshipsById_.clear();
+                idsAreIndexed_ = false;
+                idsAreOurs_ = true;
+                failTwice(held.relationship.getID());
+            }
+        }
+    }
+    idsAreIndexed_ = true;
+}
+
+void Package::requireDistinctIds() const {
+    std::vector<const Held*> all;
+    for (const auto& [type, ofType] : relationshipsByType_) {
+        for (const Held& held : ofType.held) {
+            if (held.ofType != nullptr) {
+                all.push_back(&held);
+            }
+        }
+    }
+    const ById byId;
+    std::sort(all.begin(), all.end(), byId);
+    const auto same = std::adjacent_find(
+        all.begin(), all.end(), [&](const Held* left, const Held* right) { return !byId(left, right); });
+    if (same != all.end()) {
+        failTwice((*same)->relationship.getID());
+    }
+}
+
+void Package::failTwice(fl::ustring_view id) {
+    fail("the relationship", id, " occurs twice");
 }
 
 void Package::checkRelationshipTargets() const {
@@ -383,11 +437,13 @@ void Package::readRelationships() {
         const fl::ustring_view target = tag.require(u"Target");
         const URI uri(!external && !target.starts_with(u'/') ? u'/' + fl::ustring(target)
                                                              : fl::ustring(target));
-        if (!addRelationship(fl::ustring(tag.require(u"Type")),
-                             {fl::ustring(tag.require(u"Id")), uri, external})) {
+        if (!addRelationship(tag.require(u"Type"), {fl::ustring(tag.require(u"Id")), uri, external})) {
             fail("a relationship leads to the missing part", uri.toString());
         }
     });
+    // Checked once they are all read, so that a package that is only read never needs their index.
+    idsAreOurs_ = false;
+    requireDistinctIds();
 }
 
 void Package::writeContentTypes() {

@@ -160,7 +160,11 @@ private:
     void requireReadable() const;
     std::pair<const PartName, PartEntry>& find(const PartName& name);
     /// Whether the relationship leads outside the package or to one of its parts.
-    bool addRelationship(const fl::ustring& type, Relationship relationship);
+    bool addRelationship(fl::ustring_view type, Relationship relationship);
+    /// Fills `relationshipsById_`, which only a change needs.
+    void indexIds();
+    void requireDistinctIds() const;
+    [[noreturn]] static void failTwice(fl::ustring_view id);
     /// Closes gaps that deleted relationships have left, as long as that costs no more than deleting them.
     void closeGaps(Relationships& ofType);
     void checkRelationshipTargets() const;
@@ -188,6 +192,8 @@ private:
     std::map<fl::ustring, Relationships> relationshipsByType_;
     std::map<fl::ustring, Relationships>::iterator lastType_ = relationshipsByType_.end();
     std::pmr::set<Held*, ById> relationshipsById_{&tables_};
+    bool idsAreIndexed_ = false;
+    bool idsAreOurs_ = true; // every id was made by `nextId_`
     std::size_t nextId_ = 1;
 };
 

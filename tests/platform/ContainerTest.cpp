@@ -297,6 +297,28 @@ TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndA
     EXPECT_EQ(targetsOf(reopened.package, u"urn:other"), std::vector<fl::ustring>{u"/a.bin"});
 }
 
+// A new package makes the ids of its relationships without looking them up, until one is given.
+TEST_F(Container, AnIdThatThePackageMakesNeverTakesOneGivenBefore) {
+    const Path created = root / "created.zip";
+    {
+        Opened opened(created, OpenMode::create);
+        opened.add(u"/a.bin", "a");
+        opened.package.createInternalRelationship(u"urn:given", URI(u"/a.bin"), u"r2");
+        opened.package.createInternalRelationship(u"urn:made", URI(u"/a.bin"));
+        EXPECT_THAT([&] { opened.package.createInternalRelationship(u"urn:given", URI(u"/a.bin"), u"r1"); },
+                    testing::ThrowsMessage<opc::Exception>(HasSubstr("'r1' occurs twice")));
+        opened.package.close();
+    }
+    Opened reopened(created, OpenMode::read);
+    std::vector<fl::ustring> ids;
+    for (const auto* type : {u"urn:file", u"urn:given", u"urn:made"}) {
+        for (const Relationship& relationship : reopened.package.getRelationshipsByType(type)) {
+            ids.push_back(relationship.getID());
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<fl::ustring>{u"r1", u"r2", u"r3"}));
+}
+
 // What a link leads to may be another folder's package, so a commit replaces the link, as it replaces a file.
 TEST_F(Container, ACommitReplacesALinkInThePackagesPlaceAndNeverWritesThroughIt) {
     const Path shared = root / "elsewhere/p.zip";
