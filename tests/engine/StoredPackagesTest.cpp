@@ -102,6 +102,9 @@ TEST_F(StoredPackages, BadInformationStopsAnUnpackAndAnEditAlike) {
               "Zorvel:cache:zipIsNoZorvelCache");
     EXPECT_EQ(errorOf([&] { zvsvCallBuiltin(mdlref::varx_isZVXCCompatible, 2, master); }),
               "Zorvel:cache:zipIsNoZorvelCache");
+    const std::string document = readFile(file);
+    EXPECT_EQ(errorOf([&] { updateZVCacheRelease(u(file), u"2020-1"); }), "Zorvel:cache:zipIsNoZorvelCache");
+    EXPECT_EQ(readFile(file), document);
 }
 
 // A package can make its texts as long as it likes, and a message shows only the beginning of one, but the

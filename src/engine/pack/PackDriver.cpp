@@ -84,6 +84,8 @@ void updateZVCacheRelease(const fl::ustring& packageFile, const fl::ustring& rel
     }
     translatingWriteFailures(packageFile, [&] {
         OpenPackage open(packageFile, opc::interfaces::OpenMode::readWrite);
+        // A ZIP file of another kind is the user's own, which must not become part cache package.
+        open.getZVCacheRelease(packageFile);
         opc::kvservices::CoreProperties properties = open.coreProperties.getCoreProperties();
         properties.setVARNIXRelease(release);
         open.coreProperties.setCoreProperties(properties);
