@@ -36,6 +36,11 @@ fl::ustring compiledExtension(const ZVCacheInfoRoot& record, const fl::ustring& 
 
 } // namespace
 
+bool canNameAFile(fl::ustring_view model) {
+    return !model.empty() && model != u"." && model != u".." &&
+           model.find_first_of(fl::ustring_view(u"/\0", 2)) == fl::ustring_view::npos;
+}
+
 fl::ustring getZVCacheExtension() {
     return u".zvxc";
 }

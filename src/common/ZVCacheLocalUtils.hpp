@@ -20,6 +20,9 @@
 
 namespace zvcache {
 
+/// A model's files are named after it, so its name is never empty, `.` or `..`, and holds no `/` or NUL.
+bool canNameAFile(fl::ustring_view model);
+
 fl::ustring getZVCacheExtension();
 fl::ustring getMakefileExtension();
 fl::ustring constructZVCacheFileName(const fl::ustring& model);

@@ -1,6 +1,7 @@
 #include "engine/EntryPoints.hpp"
 
 #include "engine/HostServices.hpp"
+#include "engine/Messages.hpp"
 #include "engine/ModelInstances.hpp"
 #include "engine/ScopeGuard.hpp"
 #include "engine/pack/PackDriver.hpp"
@@ -10,7 +11,14 @@
 namespace zvcache {
 namespace {
 
-zvsvDiagnostic runAccelPhase(const ZVRootBD& diagram, const char* phase,
+/// Before anything is written below a folder that the model's name would not name.
+void requireModelName(const char* entryPoint, const fl::ustring& model) {
+    if (!canNameAFile(model)) {
+        throwDiagnostic(Zorvel::cache::invalidModelName(std::string("engine.") + entryPoint, 1, model));
+    }
+}
+
+zvsvDiagnostic runAccelPhase(const char* entryPoint, const ZVRootBD& diagram, const char* phase,
                              const std::function<void(const fl::ustring& model)>& work) {
     if (diagram.isModelReferenceTarget()) {
         return nullptr;
@@ -21,6 +29,7 @@ zvsvDiagnostic runAccelPhase(const ZVRootBD& diagram, const char* phase,
 
     const fl::ustring model = diagram.getName();
     try {
+        requireModelName(entryPoint, model);
         deletingRecordsOnFailure(model, [&] { work(model); });
         return nullptr;
     } catch (...) {
@@ -31,17 +40,18 @@ zvsvDiagnostic runAccelPhase(const ZVRootBD& diagram, const char* phase,
 } // namespace
 
 std::optional<fl::ustring> isZVCacheAvailable(const fl::ustring& model, const fl::ustring& folder) {
+    requireModelName(__func__, model);
     return findZVCacheFile(model, folder);
 }
 
 zvsvDiagnostic unpackAccel(const ZVRootBD& diagram) {
-    return runAccelPhase(diagram, "Accel Unpack Zorvel Cache", [](const fl::ustring& model) {
+    return runAccelPhase(__func__, diagram, "Accel Unpack Zorvel Cache", [](const fl::ustring& model) {
         getUnpacker(u"AccelUnpacker").unpack(beginUnpack(model, Modes::ACCEL, model));
     });
 }
 
 zvsvDiagnostic packAccel(const ZVRootBD& diagram, bool verbose, bool isVMTarget, bool wasUpToDate) {
-    return runAccelPhase(diagram, "Accel Pack Zorvel Cache", [&](const fl::ustring& model) {
+    return runAccelPhase(__func__, diagram, "Accel Pack Zorvel Cache", [&](const fl::ustring& model) {
         const ZVCacheInfoRoot record = beginPack(model, Modes::ACCEL, !wasUpToDate);
         record->setIsVMTarget(isVMTarget);
         record->setVerbosity(verbose);
@@ -50,6 +60,7 @@ zvsvDiagnostic packAccel(const ZVRootBD& diagram, bool verbose, bool isVMTarget,
 }
 
 void unpackVarCache(const fl::ustring& model) {
+    requireModelName(__func__, model);
     deletingRecordsOnFailure(model, [&] {
         getUnpacker(u"VarCacheUnpacker")
             .unpack(beginUnpack(model, Modes::VARCACHE, model, platformIndependent));
@@ -57,6 +68,7 @@ void unpackVarCache(const fl::ustring& model) {
 }
 
 void packVarCache(const fl::ustring& model, bool wasTargetBuilt, bool prepareOnly, CachePurpose purpose) {
+    requireModelName(__func__, model);
     deletingRecordsOnFailure(model, [&] {
         ModelInstances::Instance().deleteModelInstanceForMode(model, Modes::VARCACHE);
         const ZVCacheInfoRoot record = beginPack(model, Modes::VARCACHE, wasTargetBuilt);
@@ -82,6 +94,7 @@ void packVarCache(const fl::ustring& model, bool wasTargetBuilt, bool prepareOnl
 }
 
 void unpackRapidAcceleratorUpToDateCheckOff(const fl::ustring& model) {
+    requireModelName(__func__, model);
     ModelInstances& records = ModelInstances::Instance();
     const ScopeGuard leaveNoRecord([&] { records.removeAllInstances(); });
     deletingRecordsOnFailure(model, [&] {

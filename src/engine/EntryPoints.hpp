@@ -1,7 +1,8 @@
 // What the modelling engine calls during a build, without going through the host's language.
 //
 // A failure deletes the model's work records. The accelerator entry points then return it, and return
-// null otherwise; the others raise it.
+// null otherwise; the others raise it. A model's name that cannot name a file ("invalidModelName") fails
+// before anything is written.
 #pragma once
 
 #include "model/Elements.hpp"

@@ -14,6 +14,8 @@ using fileRenamed = Message<"fileRenamed", fl::ustring /*actual*/, fl::ustring /
 using incompatibleWithCurrentRelease =
     Message<"incompatibleWithCurrentRelease", fl::ustring, resource_core::Outside<fl::ustring> /*stored*/,
             fl::ustring /*running*/>;
+using invalidModelName = Message<"invalidModelName", std::string /*gateway or entry point*/,
+                                 std::int64_t /*position*/, resource_core::Outside<fl::ustring>>;
 using invalidRecordEntry = Message<"invalidRecordEntry", fl::ustring /*model*/, std::int64_t /*position*/>;
 using linkWhereCacheWrites = Message<"linkWhereCacheWrites", fl::ustring /*link*/>;
 using masterInformationNotFound = Message<"masterInformationNotFound", fl::ustring>;

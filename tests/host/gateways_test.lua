@@ -52,8 +52,16 @@ test("a mode may be given by its name, as a property takes it", function(a)
 end)
 
 -- The model's name names its info file, its folders and its package. Before, "" left an info file in the
--- folder that all models' simulation targets share, and "../esc" one beside the cache folder.
+-- folder that all models' simulation targets share, and "../esc" one beside the cache folder. The engine's
+-- entry points take a model's name as the gateways do.
 test("a model name that cannot name a file is refused before anything is written", function(a)
+    local function accel(entryPoint, ...)
+        local arguments = {...}
+        return function(name)
+            host.loadModel(name)
+            error(entryPoint(name, table.unpack(arguments)))
+        end
+    end
     local calls = {
         {2, function(name) zvcache.varx_unpackZVCacheSIM("top", name, false, "SIM", "gcc") end},
         {1, function(name) zvcache.varx_packZVCacheSIM(name, true, {}) end},
@@ -61,8 +69,19 @@ test("a model name that cannot name a file is refused before anything is written
         {1, function(name) zvcache.varx_getZVCacheModelInfo(name, Modes.SIM) end},
         {1, function(name) zvcache.varx_constructZVCacheFileName(name) end},
         {3, function(name) zvcache.varx_unpackZVCacheSIMSubModels("top", false, {"m", name}) end},
+        {1, function(name) engine.isZVCacheAvailable(name, a .. "/cache") end},
+        {1, accel(engine.unpackAccel)},
+        {1, accel(engine.packAccel, false, false, false)},
+        {1, function(name) engine.unpackVarCache(name) end},
+        {1, function(name) engine.packVarCache(name, true, false, zvcache.CachePurpose.SIMULATION) end},
+        {1, function(name) engine.unpackRapidAcceleratorUpToDateCheckOff(name) end},
     }
-    t.shell("mkdir -p %s/cache", a)
+    -- What the builds of the model "" would leave, were that a name, in the folders that all models share.
+    for _, file in ipairs({"_sim.so", "zvprj/sim/klvinternal/binfo_mdlref.vxd", "zvprj/sim/_sharedutils/util.h",
+            "zvprj/layout.marker", "zvprj/sim/varcache/checksumOfCache.vxd", "zvprj/sim/varcache/variables.vxd"}) do
+        t.write(a .. "/cache/" .. file, "built")
+    end
+    local before = t.shell("find %s | sort", a)
     host.cacheFolder = a .. "/cache"
     for _, name in ipairs({"", ".", "..", "a/b", "../esc", "/"}) do
         for _, call in ipairs(calls) do
@@ -71,7 +90,7 @@ test("a model name that cannot name a file is refused before anything is written
             same({message:match("^Input (%d) of '[^']*' is the model name '(.*)', which")}, {tostring(position), name})
         end
     end
-    same(t.shell("find %s -mindepth 1", a), a .. "/cache")
+    same(t.shell("find %s | sort", a), before)
     assert(zvcache.varx_isEmptyZVCacheModelInfo())
 end)
 

@@ -1,5 +1,7 @@
 #include "host/gateways/Frame.hpp"
 
+#include "common/ZVCacheLocalUtils.hpp"
+#include "engine/Messages.hpp"
 #include "model/Messages.hpp"
 #include "modelling/Meta.hpp"
 
@@ -11,6 +13,7 @@ namespace zvcache::gateway {
 namespace {
 
 using resource_core::Outside;
+using Zorvel::cache::invalidModelName;
 using Zorvel::cache::Message;
 using incorrectNumberOfOutputArguments = Message<"incorrectNumberOfOutputArguments", fl::ustring,
                                                  std::int64_t /*expected*/, std::int64_t /*actual*/>;
@@ -18,8 +21,6 @@ using incorrectNumberOfInputArguments = Message<"incorrectNumberOfInputArguments
                                                 std::string /*expected*/, std::int64_t /*actual*/>;
 using invalidInput = Message<"invalidInput", std::string /*gateway*/, std::int64_t /*position*/,
                              std::string /*expected*/, std::string /*actual*/>;
-using invalidModelName =
-    Message<"invalidModelName", std::string /*gateway*/, std::int64_t /*position*/, Outside<fl::ustring>>;
 using unknownMode =
     Message<"unknownMode", std::string /*gateway*/, std::int64_t /*position*/, Outside<fl::ustring>>;
 using notAVerificationMode = Message<"notAVerificationMode", fl::ustring>;
@@ -34,11 +35,6 @@ std::string nameOf(const Input& input) {
 
 [[noreturn]] void refuse(const Input& input, const char* expected) {
     throwDiagnostic(invalidInput(nameOf(input), input.position, expected, matrix::describe(input.value)));
-}
-
-bool canNameAFile(fl::ustring_view name) {
-    return !name.empty() && name != u"." && name != u".." &&
-           name.find_first_of(fl::ustring_view(u"/\0", 2)) == fl::ustring_view::npos;
 }
 
 } // namespace
