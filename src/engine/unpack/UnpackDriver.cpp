@@ -41,8 +41,7 @@ std::vector<fl::ustring> subModelsToUnpack(const ZVCacheInfoRoot& record) {
     }
     const auto& names = record->getExtraInformation()->getSubModels();
     for (const fl::ustring& name : names) {
-        if (name.empty() || name == u"." || name == u".." ||
-            name.find_first_of(u"/\\") != fl::ustring::npos) {
+        if (!canNameAFile(name) || name.find(u'\\') != fl::ustring::npos) {
             throwDiagnostic(Zorvel::cache::zorvelCacheChangedOrCorrupted(record->getPkgFile()));
         }
     }
