@@ -36,7 +36,7 @@ const URI& nowhere() {
 } // namespace
 
 const ContentType& Part::getContentType() const {
-    return package_->find(name_).second.contentType;
+    return *package_->find(name_).second.contentType;
 }
 
 std::unique_ptr<InputStream> Part::getInputStream() const {
@@ -107,7 +107,7 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     if (!name.isValid() || name == relationshipsItem) {
         fail("a part cannot be named", name.toString());
     }
-    if (!parts_.try_emplace(name, PartEntry{shared(contentType), info}).second) {
+    if (!parts_.try_emplace(name, PartEntry{&shared(contentType), info}).second) {
         fail("it already has a part", name.toString());
     }
     if (isOnTheWayTo(name.toString(), clearFolder_)) {
@@ -178,7 +178,7 @@ Budget& Package::reading() {
 std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
     std::vector<Part> parts;
     for (const auto& [name, entry] : parts_.all()) {
-        if (entry.contentType.toString().starts_with(prefix)) {
+        if (entry.contentType->toString().starts_with(prefix)) {
             parts.push_back({*this, name});
         }
     }
@@ -423,7 +423,7 @@ void Package::readContentTypes() {
             }
             contentType = common->second;
         }
-        parts_.try_emplace(item, PartEntry{*contentType, {}});
+        parts_.try_emplace(item, PartEntry{contentType, {}});
     }
 }
 
@@ -456,7 +456,7 @@ void Package::writeContentTypes() {
                               {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
                  for (const auto& [name, entry] : parts_.all()) {
                      writer.leaf(u"Override", {{u"PartName", name.toString()},
-                                               {u"ContentType", entry.contentType.toString()}});
+                                               {u"ContentType", entry.contentType->toString()}});
                  }
              });
 }

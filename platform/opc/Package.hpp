@@ -113,7 +113,7 @@ private:
     friend class Part;
 
     struct PartEntry {
-        ContentType contentType;
+        const ContentType* contentType; // in `contentTypes_`
         StandardPartInfo info;
     };
 
