@@ -49,6 +49,7 @@ private:
 constexpr std::uint32_t localHeaderSignature = 0x04034b50;
 constexpr std::uint32_t directoryHeaderSignature = 0x02014b50;
 constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::string_view endSignatureBytes("PK\5\6", 4);
 constexpr std::uint32_t end64Signature = 0x06064b50;
 constexpr std::uint32_t end64LocatorSignature = 0x07064b50;
 constexpr std::size_t localHeaderSize = 30;
@@ -381,6 +382,13 @@ ZipArchive::ZipArchive(fl::filesystem::File file) : file_(std::move(file)) {
     }
     if (end == std::string::npos) {
         unusable("it has no end record");
+    }
+    // Other readers take the last end signature in the file for the end record, whatever length it gives
+    // its comment, so a comment that held another would have them read another central directory and other
+    // entries. The last 22 bytes are where they look first, also should the fields of a record there hold
+    // those bytes.
+    if (end + endSize < tail.size() && tail.find(endSignatureBytes, end + 1) != std::string::npos) {
+        unusable("another end record follows its end record");
     }
 
     Fields record(std::string_view(tail).substr(end + 4, endSize - 4));

@@ -495,6 +495,14 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
         // archive, and read every entry from as far on.
         {"central directory does not end where its end record begins",
          [&] { writeFile(file, std::string(sound).insert(end, "junk")); }},
+        // A comment that holds a record whose own comment would reach past the file: passed over by a reader
+        // that looks for a record whose comment fits, and taken for the end record by one that looks for the
+        // last signature, which then reads the entries that the record's central directory lists.
+        {"another end record follows its end record",
+         [&] {
+             writeFile(file, std::string(sound).replace(end + 20, 2, le<std::uint16_t>(22)) +
+                                 sound.substr(end, 20) + le<std::uint16_t>(0xffff));
+         }},
         // The first entry once more, which a reader that goes front to back would take for one.
         {"bytes stand before its first entry",
          [&] {
