@@ -116,10 +116,36 @@ private:
 struct Span {
     std::uint64_t begin;
     std::uint64_t end;
+    std::uint16_t nameSize; // in the directory
 };
 
 bool overlap(const Span& one, const Span& other) {
     return one.begin < other.end && other.begin < one.end;
+}
+
+// A reader that goes through the file front to back would take a local header that stands after an entry,
+// before the next one or the central directory, for an entry of its own. What the directory shows of an
+// entry leaves out the extra field of its local header and a data descriptor, which are short, so only a
+// space that could hold a header is looked at, and what `ZipArchive::write` makes needs no read.
+void refuseHiddenEntries(const fl::filesystem::File& file, const std::vector<Span>& spans,
+                         std::uint64_t directoryBegin) {
+    for (std::size_t index = 0; index < spans.size(); ++index) {
+        const Span& span = spans[index];
+        const std::uint64_t next = index + 1 < spans.size() ? spans[index + 1].begin : directoryBegin;
+        if (next - span.end < localHeaderSize) {
+            continue;
+        }
+        const std::string bytes = readExactly(file, span.begin, localHeaderSize);
+        Fields header(bytes);
+        header.skip(26);
+        const auto nameSize = header.next<std::uint16_t>();
+        const auto extraSize = header.next<std::uint16_t>();
+        // One that reaches into what follows it is refused when it is opened.
+        const std::uint64_t end = span.end - span.nameSize + nameSize + extraSize;
+        if (end <= next && next - end >= localHeaderSize) {
+            unusable("bytes stand after one of its entries");
+        }
+    }
 }
 
 /// What the ZIP64 extra field holds for the fields that are too small for their value.
@@ -503,7 +529,7 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) {
         }
         // Writers list the entries in the order of the archive, so an entry that shares bytes with the one
         // before it is refused before the visitor is given any more of them.
-        const Span span{position, position + localHeaderSize + nameSize + storedSize};
+        const Span span{position, position + localHeaderSize + nameSize + storedSize, nameSize};
         if (!spans.empty() && overlap(spans.back(), span)) {
             unusable("the entry '" + entry.name + "' overlaps another");
         }
@@ -529,6 +555,7 @@ void ZipArchive::forEachEntry(const std::function<void(ZipEntry&&)>& visit) {
     if (std::adjacent_find(spans.begin(), spans.end(), overlap) != spans.end()) {
         unusable("two entries overlap");
     }
+    refuseHiddenEntries(file_, spans, directoryBegin_);
     positions_.clear();
     positions_.reserve(spans.size());
     for (const Span& span : spans) {

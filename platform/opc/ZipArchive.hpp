@@ -48,8 +48,8 @@ public:
     explicit ZipArchive(fl::filesystem::File file);
 
     /// Without the entries that only stand for folders, in the order of the central directory. Fails when
-    /// two entries share bytes, as far as the directory shows, or when bytes stand before the first entry,
-    /// also after the visitor has seen them all.
+    /// two entries share bytes, as far as the directory shows, or when bytes stand before the first entry
+    /// or enough for a local header after one, also after the visitor has seen them all.
     void forEachEntry(const std::function<void(ZipEntry&&)>& visit);
 
     /// The stored bytes of an entry that `forEachEntry` gave, once it has returned, while this object lives.

@@ -457,6 +457,8 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     const std::size_t directoryEntry = sound.rfind("PK\1\2", sound.rfind("a.bin"));
     const std::size_t localHeader = fieldAt(sound, directoryEntry + 42, 4);
     const std::size_t end = sound.rfind("PK\5\6");
+    const std::string firstEntry =
+        sound.substr(0, 30 + fieldAt(sound, 26, 2) + fieldAt(sound, 28, 2) + fieldAt(sound, 18, 4));
     const auto patch = [&](std::size_t offset, std::string_view bytes) {
         return [=, this] { writeFile(file, std::string(sound).replace(offset, bytes.size(), bytes)); };
     };
@@ -504,11 +506,13 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
                                  sound.substr(end, 20) + le<std::uint16_t>(0xffff));
          }},
         // The first entry once more, which a reader that goes front to back would take for one.
-        {"bytes stand before its first entry",
+        {"bytes stand before its first entry", [&] { writeFile(file, prepended(firstEntry, sound)); }},
+        {"bytes stand after one of its entries",
          [&] {
-             writeFile(file, prepended(sound.substr(0, 30 + fieldAt(sound, 26, 2) + fieldAt(sound, 28, 2) +
-                                                           fieldAt(sound, 18, 4)),
-                                       sound));
+             const std::size_t directory = fieldAt(sound, end + 16, 4);
+             std::string damaged = std::string(sound).insert(directory, firstEntry);
+             writeFile(file, damaged.replace(end + firstEntry.size() + 16, 4,
+                                             le(static_cast<std::uint32_t>(directory + firstEntry.size()))));
          }},
         {"bytes stand before its first entry",
          [&] {
