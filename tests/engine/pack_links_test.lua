@@ -79,6 +79,9 @@ test("a pack or an edit that would write through a link fails before it writes a
         {"CODER", "code/zvprj/code/m/klvinternal"},
         {"CODER", "zvprj/sim/m", "SIM"}, -- the simulation folder, whose agreement the pack carries forward
         {"RAPID", "zvprj/raccel/m/klvinternal"},
+        {"ACCEL", "zvprj/accel/m/klvinternal"},
+        {"CODER_TOP", "code/m_code"},
+        {"VARCACHE", "zvprj/sim/varcache/m"},
         {"SIM", "zvprj/sim/m"}, -- the build folder
         {"SIM", "zvprj"}, -- on the way to it
         {"VRX_TG", "zvprj/vrx/2026-2/TestGeneration/m"},
