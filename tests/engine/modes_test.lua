@@ -183,15 +183,18 @@ test("executables can be run, and are left out when either side wants code only"
     assert(TOP.record().unpacked and not t.read(a .. "2/code/m"))
 end)
 
-test("a rapid executable that holds the packed bytes is up to date only when it can run", function(a, b)
-    targets.RAPID.buildAndPack()
-    for mode, expected in pairs({["a+x"] = "UNPACK_SKIP_TARGET_CHECKSUM_MATCH", ["a-x"] = "UNPACKED_EXTRA_CHECKS"}) do
-        local folder = t.moveTo(b .. mode)
-        -- The build as an archive that keeps no permissions brings it.
-        t.shell("cp -r %s/zvprj %s && find %s -name zorvel_cache.xml -delete && chmod %s %s/zvprj/raccel/m/m",
-            a, folder, folder, mode, folder)
-        same({mode, targets.RAPID.decide()}, {mode, expected})
-        t.shell("test -x %s/zvprj/raccel/m/m", folder)
+test("an executable that holds the packed bytes is up to date only when it can run", function(a, b)
+    local executables = {RAPID = "zvprj/raccel/m/m", CODER_TOP = "code/m"}
+    for name in pairs(executables) do targets[name].buildAndPack() end
+    for name, executable in pairs(executables) do
+        for mode, expected in pairs({["a+x"] = "UNPACK_SKIP_TARGET_CHECKSUM_MATCH", ["a-x"] = "UNPACKED_EXTRA_CHECKS"}) do
+            local folder = t.moveTo(b .. name .. mode)
+            -- The build as an archive that keeps no permissions brings it.
+            t.shell("cp -r %s/zvprj %s/code %s && find %s -name zorvel_cache.xml -delete && chmod %s %s/%s",
+                a, a, folder, folder, mode, folder, executable)
+            same({name, mode, targets[name].decide()}, {name, mode, expected})
+            t.shell("test -x %s/%s", folder, executable)
+        end
     end
 end)
 

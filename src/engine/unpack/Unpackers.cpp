@@ -175,22 +175,29 @@ public:
         : GeneratedCodeUnpacker(targets::coderTop, "PhaseUnpackingCoderTop", "unpackedCoderTop") {}
 
 private:
+    bool isCodeOnly() const {
+        return record_->getIsGenCodeOnly() ||
+               record_->getExtraInformation()->getGenCodeOnly(record_->getMode(), record_->getTargetSuffix());
+    }
+
     void unpackCode(const Extraction& extraction, const fl::ustring& folder) const override {
         extraction.extract(u"ZVCacheRelationshipCoderTop", folder);
         extraction.extract(u"ZVCacheRelationshipCoderTopRef", folder);
         extraction.mergeCoderSharedUtils(u"ZVCacheRelationshipCoderTopSharedUtils");
-        const bool isCodeOnly =
-            record_->getIsGenCodeOnly() ||
-            record_->getExtraInformation()->getGenCodeOnly(record_->getMode(), record_->getTargetSuffix());
-        if (!isCodeOnly && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
+        if (!isCodeOnly() && extraction.extractIfPresent(u"ZVCacheRelationshipCoderTopBinaries", folder)) {
             extraction.perform([this] { makeExecutable(record_, getCoderTopExecutablePath(record_)); });
         }
     }
 
-    // The target file lies outside the build folder, and may outlive it.
+    // The target file lies outside the build folder, and may outlive it; the executable may have come
+    // without its execute bits, as the rapid one may.
     bool toUnpackUsingExtraChecks() override {
-        return record_->getUnpackReason() == UNPACK_SKIP_TARGET_CHECKSUM_MATCH &&
-               !fs::exists(record_->getAnchorDir());
+        if (record_->getUnpackReason() != UNPACK_SKIP_TARGET_CHECKSUM_MATCH) {
+            return false;
+        }
+        const fl::ustring executable = getCoderTopExecutablePath(record_);
+        return !fs::exists(record_->getAnchorDir()) ||
+               (!isCodeOnly() && fs::exists(executable) && !isExecutable(record_, executable));
     }
 };
 
