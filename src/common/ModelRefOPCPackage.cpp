@@ -216,6 +216,13 @@ ModelRefOPCPackage::addRelationshipsAndParts(const zvcache::ZVCacheInfoRoot& rec
     const fl::ustring& release = record->getRelease();
     const fl::ustring& platform = record->getPlatform();
     std::optional<foundation::crypto::FileChecksum> ofTarget;
+    std::size_t count = 0;
+    for (const fl::ustring& key : record->getRelationships()) {
+        count += getRelationship(key).getCollectedFiles().size();
+    }
+    // At once, since growing the table would hold it twice for a moment.
+    cachePartChecksums();
+    partChecksums_->reserve(count);
     for (const fl::ustring& key : record->getRelationships()) {
         Relationship& kind = getRelationship(key);
         const fl::ustring name = kind.getRelationshipName(release, platform);

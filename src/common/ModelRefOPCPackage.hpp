@@ -15,9 +15,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory_resource>
 #include <optional>
 #include <variant>
+#include <vector>
 
 /// Below 1, extracted files are not checked against their signatures.
 extern ZvTestingHook* const ZVTH_ProtectedModelPartChecksumChecks;
@@ -157,18 +157,60 @@ private:
 
     /// A signature's text exactly as it was read or recorded, since a repack writes it back and damage may
     /// have left any text there. There is one for every part, so the usual text, the Base64 of a digest, is
-    /// held as the digest's bytes, inside the table's node.
+    /// held as the digest's bytes, inside the table's row.
     class StoredSignature {
     public:
         explicit StoredSignature(fl::ustring_view text);
         fl::ustring text() const;
 
+        /// The row of a part whose signature was removed, until the table closes the gap.
+        static StoredSignature removed() { return StoredSignature(); }
+        bool isRemoved() const { return std::holds_alternative<std::monostate>(form_); }
+
     private:
+        StoredSignature() = default;
+
         static constexpr std::size_t digestSize = 64;
         static constexpr std::size_t textSize = (digestSize + 2) / 3 * 4;
         using Digest = std::array<std::uint8_t, digestSize>;
 
-        std::variant<Digest, fl::ustring> form_;
+        std::variant<std::monostate, Digest, fl::ustring> form_;
+    };
+
+    /// The signatures by part name, in one array of rows rather than a node each, since a package may hold
+    /// a hundred thousand. A row that comes out of order, as a pack adds now and then, and the gaps that
+    /// removals leave are sorted away before the next lookup; of two rows of one name the later holds.
+    class SignatureTable {
+    public:
+        void reserve(std::size_t more) { rows_.reserve(rows_.size() + more); }
+        /// Gives back what a table that was read holds beyond its rows.
+        void shrink() { rows_.shrink_to_fit(); }
+        void assign(const PartName& name, StoredSignature signature);
+        void remove(const PartName& name);
+        /// Null for a part without a signature.
+        const StoredSignature* find(const PartName& name) const;
+
+        template <class Visit>
+        void forEach(const Visit& visit) const {
+            sort();
+            for (const auto& [name, signature] : rows_) {
+                if (!signature.isRemoved()) {
+                    visit(name, signature);
+                }
+            }
+        }
+
+    private:
+        using Row = std::pair<PartName, StoredSignature>;
+
+        /// The row of the name among the sorted ones, or the end.
+        std::vector<Row>::iterator search(const PartName& name) const;
+        void sort() const;
+
+        mutable std::vector<Row> rows_;
+        mutable std::size_t sorted_ = 0; // the rows before this are in order, each of another name
+        mutable std::size_t removed_ = 0;
+        mutable std::size_t last_ = 0; // the row found last, since parts are mostly asked for in order
     };
 
     /// Reports the package as changed or corrupted unless the condition holds.
@@ -216,8 +258,7 @@ private:
     bool tablesChanged_ = false;
 
     // Copies of what the package holds, which is why const operations may fill them.
-    mutable std::pmr::unsynchronized_pool_resource signatureTable_;
-    mutable std::optional<fl::OrderedTable<std::pmr::map<PartName, StoredSignature>>> partChecksums_;
+    mutable std::optional<SignatureTable> partChecksums_;
     mutable zvcache::PartAttributes partAttributes_;
 };
 

@@ -197,6 +197,36 @@ TEST_F(ModelPackage, ASignatureIsWrittenBackAndComparedAsTheTextThatWasStored) {
     }
 }
 
+// A pack adds rows out of order where case orders names otherwise than their files, an edit rewrites the
+// table, and another writer may give the rows in any order and a name twice: the later row holds.
+TEST_F(ModelPackage, EachPartHasTheSignatureOfItsLastRowInWhateverOrderTheRowsCome) {
+    const auto rowOf = [&](const std::string& table, const std::string& name) {
+        const std::size_t start = table.rfind("<signature", table.find(folder + name + "\""));
+        return table.substr(start, table.find("/>", start) + 2 - start);
+    };
+    pack({{"B.c", "b"}, {"a.c", "a"}, {"c.c", "c"}});
+    const std::string table = readEntries(file).at(signatures);
+    const std::string a = rowOf(table, "a.c"), b = rowOf(table, "B.c"), c = rowOf(table, "c.c");
+    const std::string sorted = table.substr(table.find(a), table.find(c) + c.size() - table.find(a));
+    ASSERT_TRUE(sorted.starts_with(a) && sorted.find(b) != std::string::npos) << table;
+    std::string forged = b;
+    replace(forged, folder + "B.c", folder + "a.c");
+    const std::pair<std::string, std::string> cases[] = {
+        {c + b + a, ""},
+        {c + forged + b + a, ""},
+        {c + b + a + forged, corrupted},
+    };
+    for (const auto& [rows, outcome] : cases) {
+        editEntries(file, [&](Files& e) { replace(e.at(signatures), sorted, rows); });
+        EXPECT_EQ(extract(), outcome) << rows;
+        pack({{"b.c", "other"}}, OpenMode::readWrite, u"r2");
+        const std::string written = readEntries(file).at(signatures);
+        EXPECT_EQ(written.find(folder + "a.c\""), written.rfind(folder + "a.c\"")) << rows;
+        EXPECT_EQ(extract() + extract(u"zvwebview_r2_p"), outcome) << rows;
+        pack({{"B.c", "b"}, {"a.c", "a"}, {"c.c", "c"}});
+    }
+}
+
 TEST_F(ModelPackage, DamageIsReportedAndLeavesNoFileBehind) {
     const std::string part = folder + "a%20b.c";
     const std::pair<const char*, std::function<void(Files&)>> cases[] = {
