@@ -69,10 +69,18 @@ struct Spool {
 
 /// An entry of the table, kept small: a package may have a hundred thousand.
 struct Entry {
+    Entry(const ContentInfo& content, bool isSpooled, std::time_t modified, std::uint64_t position)
+        : content(content), modified(modified), position(position & maxPosition), isSpooled(isSpooled) {}
+
+    // Every entry lies within a file, and no file holds 2^63 bytes.
+    static constexpr std::uint64_t maxPosition = (std::uint64_t{1} << 63U) - 1;
+
     ContentInfo content;
-    bool isSpooled = false;
-    std::time_t modified = 0;
-    std::uint64_t position = 0; // in the spool, or the archive's own
+    std::time_t modified;
+    // In the spool, or the archive's own. With the flag in one word, the entry fits a smaller block of the
+    // table's pool.
+    std::uint64_t position : 63;
+    std::uint64_t isSpooled : 1;
     // Only a name that is not UTF-8 differs from its item's, and is kept.
     std::unique_ptr<const std::string> otherName;
 };
@@ -109,7 +117,7 @@ struct ZipPhysicalPackage::Storage {
             // Appended, so that the name that the package keeps has no room to grow.
             PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(read.name)));
             const auto [place, isNew] = entries.try_emplace(
-                std::move(item), Entry{read.content, false, read.modified, read.position, nullptr});
+                std::move(item), Entry(read.content, false, read.modified, read.position));
             if (!isNew) {
                 throw Exception("the entry '" + read.name + "' occurs twice");
             }
@@ -145,7 +153,7 @@ struct ZipPhysicalPackage::Storage {
                         const Entry& entry = item.second;
                         const ZipEntry carried{nameOf(item.first, entry), entry.content, entry.modified,
                                                entry.position};
-                        visit(carried, [&] { return openStored(carried, entry.isSpooled); });
+                        visit(carried, [&] { return openStored(carried, entry.isSpooled != 0); });
                     }
                 },
                 output);
@@ -221,7 +229,7 @@ public:
 
     void close() override {
         const ContentInfo content = deflater().finish();
-        entries_.insert_or_assign(item_, Entry{content, true, std::time(nullptr), begin_, nullptr});
+        entries_.insert_or_assign(item_, Entry(content, true, std::time(nullptr), begin_));
         isOpen_ = spool_.inUse = false;
     }
 
@@ -282,7 +290,7 @@ std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) cons
     }
     const Entry& entry = found->second;
     ZipEntry stored{Storage::nameOf(found->first, entry), entry.content, entry.modified, entry.position};
-    auto bytes = storage().openStored(stored, entry.isSpooled);
+    auto bytes = storage().openStored(stored, entry.isSpooled != 0);
     return openContent(std::move(bytes), entry.content, std::move(stored.name));
 }
 
