@@ -78,6 +78,7 @@ public:
 
     Part createPart(const PartName& name, const ContentType& contentType, StandardPartInfo info = {});
     bool hasPart(const PartName& name) const { return parts_.contains(name); }
+    std::size_t countParts() const { return parts_.size(); }
 
     /// A part of this name, or one whose name this one continues by segments, or one whose name continues
     /// this one, without regard to case: no folder tree can hold both of two such names. A part whose

@@ -183,8 +183,6 @@ private:
     class SignatureTable {
     public:
         void reserve(std::size_t more) { rows_.reserve(rows_.size() + more); }
-        /// Gives back what a table that was read holds beyond its rows.
-        void shrink() { rows_.shrink_to_fit(); }
         void assign(const PartName& name, StoredSignature signature);
         void remove(const PartName& name);
         /// Null for a part without a signature.

@@ -129,6 +129,8 @@ void ModelRefOPCPackage::cachePartChecksums() const {
     }
     SignatureTable checksums;
     if (openMode_ != opc::interfaces::OpenMode::create) {
+        // A row for each part, as this system writes the table; growing it would hold it twice for a moment.
+        checksums.reserve(package_->countParts());
         const auto relationships = getRelationshipsByType(getSignaturePartRelationship(getPurpose()));
         require(!relationships.empty());
         opc::readXmlChildren(getTargetPart(relationships.at(0)), [&](const xml::Tag& tag) {
@@ -138,7 +140,6 @@ void ModelRefOPCPackage::cachePartChecksums() const {
                                  StoredSignature(tag.find(u"md5").value_or(u"")));
             }
         });
-        checksums.shrink();
     }
     partChecksums_.emplace(std::move(checksums));
 }
