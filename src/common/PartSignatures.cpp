@@ -133,8 +133,6 @@ void ModelRefOPCPackage::cachePartChecksums() const {
         checksums.reserve(package_->countParts());
         const auto relationships = getRelationshipsByType(getSignaturePartRelationship(getPurpose()));
         require(!relationships.empty());
-        // A row for each part, as this package writes them: room made at once needs no copy as it grows.
-        checksums.reserve(package_->countParts());
         opc::readXmlChildren(getTargetPart(relationships.at(0)), [&](const xml::Tag& tag) {
             if (tag.name == u"signature") {
                 package_->reading().charge(opc::Budget::Kind::signatures, 1);
