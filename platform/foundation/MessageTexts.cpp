@@ -14,7 +14,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:cannotWriteZorvelCacheDetailed", "Cannot write the cache package '{0}': {1}. Remove the cause, or delete the package to have it made anew."},
         {"Zorvel:cache:cannotWriteZorvelCachePermissionDenied", "Permission to write the cache package '{0}' was denied. Make it and its folder writable."},
         {"Zorvel:cache:created", "Packed model '{0}' into '{1}'."},
-        {"Zorvel:cache:errorWritingInfoFile", "Cannot write the info file '{0}'. Make sure that its build folder exists and is writable."},
+        {"Zorvel:cache:errorWritingInfoFile", "Cannot write the info file '{0}'. Make sure that its build folder exists and is writable. If a pack failed on it, build the target again: the pack has not stored its build."},
         {"Zorvel:cache:extraInformationNotFound", "The cache package '{0}' has no information for platform '{1}' and release '{2}'. Delete it and build again."},
         {"Zorvel:cache:fileRenamed", "The cache package '{0}' belongs to another model. Rename it to '{1}' or delete it."},
         {"Zorvel:cache:fileIsNoZorvelCache", "'{0}' is no cache package, or a damaged one, as its name does not end in '.zvxc'. Check the path."},

@@ -66,6 +66,63 @@ test("a pack that failed is tried again, also through a serialised record", func
     same(t.files(b)["m_sim.so"], "m_sim.so 2")
 end)
 
+-- In a process of its own, as the next build does it, and as a user for whom permission bits hold: root
+-- first hands the folder to another user. Gives each call's error id, or "" where it succeeded.
+local function asAUser(folder, name, ...)
+    local script = folder .. "_build.lua"
+    t.write(script, [=[
+host.cacheFolder, host.codeGenFolder = arg[1], arg[1] .. "/code"
+local target = require("targets")[arg[2]]
+local calls = {unpack = function() target.unpack() end, pack = function() target.pack(true) end}
+for i = 3, #arg do
+    local succeeded, failure = pcall(calls[arg[i]])
+    print(succeeded and "" or failure.id)
+end]=])
+    local user = ""
+    if t.shell("id -u") == "0" then
+        user = "setpriv --reuid=65534 --regid=65534 --clear-groups"
+        if select(2, t.run(user .. " true")) ~= 0 then t.skip("root cannot act as another user here") end
+        t.shell("chown -R 65534 %s && chmod a+x %s", folder, folder:match("(.*)/"))
+    end
+    local output = t.shell(user .. " %s %s %s %s " .. ("%s "):rep(select("#", ...)), os.getenv("ZVHOST"), script,
+        folder, name, ...)
+    local ids = {}
+    for line in (output .. "\n"):gmatch("(.-)\n") do ids[#ids + 1] = line end
+    return ids
+end
+
+-- Its stamp would fail there as well, once the package had been replaced, and so would every unpack after.
+test("a pack whose build folder cannot be marked as not packed fails before it writes, naming it", function(a)
+    -- A mode, its build folder, and how its klvinternal refuses the mark.
+    local cases = {
+        {"SIM", "zvprj/sim/m", "read-only"},
+        {"ACCEL", "zvprj/accel/m", "read-only"},
+        {"ACCEL", "zvprj/accel/m", "a file"},
+        {"ZVWEBVIEW", "zvprj/zvwebview/m", "a file"},
+    }
+    for i, case in ipairs(cases) do
+        local name, buildFolder, how = table.unpack(case)
+        local target = targets[name]
+        local folder = t.moveTo(a .. i)
+        target.buildAndPack(1)
+        target.unpack()
+        target.build(2)
+        local internal = folder .. "/" .. buildFolder .. "/klvinternal"
+        local package = t.read(folder .. "/m.zvxc")
+        if how == "a file" then
+            t.shell("rm -r %s && echo in the way > %s", internal, internal)
+            local failure = fails("errorWritingInfoFile", target.pack, true)
+            assert(failure.message:find("'" .. internal .. "/", 1, true), failure.message)
+        else
+            t.shell("chmod 555 %s", internal)
+            local ids = asAUser(folder, name, "unpack", "pack", "unpack")
+            t.shell("chmod 755 %s", internal)
+            same({name, how, ids}, {name, how, {"", "Zorvel:cache:errorWritingInfoFile", ""}})
+        end
+        same({name, how, t.read(folder .. "/m.zvxc") == package}, {name, how, true})
+    end
+end)
+
 test("an edit replaces a target, and keeps another release beside it", function(_, b)
     host.release = "2026-1"
     local older = SIM.buildAndPack(1)

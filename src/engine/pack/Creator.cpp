@@ -36,22 +36,28 @@ FileAttributesHelper infoFileOf(const ZVCacheInfoRoot& record) {
 // A pack that is killed stamps nothing, so its folders say beforehand that their last pack has not
 // succeeded; only the stamp after the commit says otherwise. The next build then packs again, as it does
 // after a pack that failed, instead of taking the old package for this build, and the next unpack leaves
-// the build alone. The mark comes first, as it needs no room on the disk; the info file says the same to
-// whatever reads only that, and needs no write where it says so already. A folder that is not there holds
-// no build. Where the info file cannot be read or written, the stamp fails on it as well, and says so
-// unless the pack has failed first for a reason of its own, such as a full disk. Gives the folders that
-// an unpack had left marked.
+// the build alone. The mark comes first, as it needs no room on the disk; a folder that is there and cannot
+// take it, being read-only or no folder, could not take the stamp either, so the pack fails on it before it
+// writes the package. The info file says the same to whatever reads only that, and needs no write where it
+// says so already. A folder that is not there holds no build. Where the info file cannot be read or
+// written, the stamp fails on it as well, and says so unless the pack has failed first for a reason of its
+// own, such as a full disk. Gives the folders that an unpack had left marked.
 std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
     std::set<fl::ustring> unfinishedUnpacks;
     for (const ZVCacheInfoRoot& record : records) {
+        const fl::ustring& folder = record->getAnchorDir();
         try {
-            if (!fs::exists(record->getAnchorDir())) {
+            if (!fs::exists(folder)) {
                 continue;
             }
-            if (UnfinishedUnpack::isMarked(record->getAnchorDir())) {
-                unfinishedUnpacks.insert(record->getAnchorDir());
+            if (UnfinishedUnpack::isMarked(folder)) {
+                unfinishedUnpacks.insert(folder);
             }
-            UnfinishedPack(record, record->getAnchorDir()).mark();
+            UnfinishedPack(record, folder).mark();
+        } catch (const fs::filesystem_error&) {
+            raise(Zorvel::cache::errorWritingInfoFile(infoFileIn(folder).text()));
+        }
+        try {
             const auto infoFile = infoFileOf(record);
             removeLeftTemporaries(record, infoFile);
             if (infoFile->getAttributes()->getPackSuccess()) {
@@ -59,7 +65,6 @@ std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records)
                 saveInfoFile(record, infoFile);
             }
         } catch (const std::exception&) {
-            continue;
         }
     }
     return unfinishedUnpacks;
@@ -187,7 +192,11 @@ void Creator::refuseLinksWhereItWrites(const std::vector<ZVCacheInfoRoot>& toPac
         }
     }
     if (link) {
-        markNotPacked(free);
+        // The link is the failure to name; a folder that cannot take its mark fails the next pack.
+        try {
+            markNotPacked(free);
+        } catch (const foundation::core::except::IException&) {
+        }
         raise(Zorvel::cache::linkWhereCacheWrites(*link));
     }
 }
