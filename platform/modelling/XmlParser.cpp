@@ -7,7 +7,8 @@
 #include "modelling/MetaRegistry.hpp"
 #include "modelling/PropertySerializer.hpp"
 
-#include <set>
+#include <map>
+#include <vector>
 
 namespace qx::zero::io {
 namespace {
@@ -52,6 +53,9 @@ private:
         ModelElement element;
         meta::Property property;
         bool holdsElement = false; // whether the open property has received an element
+        // The single values read so far, by the index of their property. An element's properties all
+        // stand between its tags, so this is all that a property given twice needs to be known by.
+        std::vector<bool> given;
     };
 
     void beginElement(const xml::Tag& tag) {
@@ -76,10 +80,10 @@ private:
             refuse("the identifier", written, "is malformed");
         }
         const ModelElement element = type->instantiateBuilder(model_)->create(remap_ ? Uuid() : *identifier);
-        if (!byWrittenIdentifier_.emplace(written, element).second) {
+        if (!byWrittenIdentifier_.emplace(*identifier, element).second) {
             refuse("the identifier", written, "occurs twice");
         }
-        open_.push_back({element, {}});
+        open_.push_back({element, {}, false, {}});
     }
 
     // Not before its end tag, because a map needs the element's key.
@@ -98,9 +102,15 @@ private:
         position.property = position.element->getMetaClass()->getProperty(tag.name);
         position.holdsElement = false;
         // It is how two elements look once damage has taken out the tags between them.
-        if (!position.property->isMany() &&
-            !given_.emplace(position.element.get(), position.property->getIndex()).second) {
-            refuse("the property", tag.name, "occurs twice");
+        if (!position.property->isMany()) {
+            const auto index = static_cast<std::size_t>(position.property->getIndex());
+            if (index >= position.given.size()) {
+                position.given.resize(index + 1);
+            }
+            if (position.given[index]) {
+                refuse("the property", tag.name, "occurs twice");
+            }
+            position.given[index] = true;
         }
         if (position.property->isReference()) {
             references_.emplace_back(position, tag.require(u"ref"));
@@ -118,7 +128,9 @@ private:
 
     void resolveReferences() {
         for (const auto& [position, written] : references_) {
-            const auto target = byWrittenIdentifier_.find(written);
+            const std::optional<Uuid> identifier = parseUuid(fl::i18n::to_string(written));
+            const auto target =
+                identifier ? byWrittenIdentifier_.find(*identifier) : byWrittenIdentifier_.end();
             if (target == byWrittenIdentifier_.end()) {
                 refuse("the reference", written, "leads to no element");
             }
@@ -130,8 +142,9 @@ private:
     bool remap_;
     std::vector<Position> open_;
     std::vector<ModelElement> topLevel_;
-    std::set<std::pair<const ElementImpl*, int>> given_; // the single values read so far
-    std::map<fl::ustring, ModelElement> byWrittenIdentifier_;
+    // By the identifier that the document gives, parsed: its text takes several times the room, and a
+    // document may hold an element for every file.
+    std::map<Uuid, ModelElement> byWrittenIdentifier_;
     std::vector<std::pair<Position, fl::ustring>> references_;
 };
 
