@@ -28,7 +28,7 @@ std::string_view findMessageText(std::string_view id) {
         {"Zorvel:cache:invalidInput", "Input {1} of '{0}' must be {2}, not {3}."},
         {"Zorvel:cache:invalidModelName", "Input {1} of '{0}' is the model name '{2}', which cannot name a file. Pass a name that is not empty, '.' or '..', and holds no '/'."},
         {"Zorvel:cache:invalidRecordEntry", "Entry {1} among the further modes of model '{0}' must hold a mode, a serialised record and a preparer key."},
-        {"Zorvel:cache:linkWhereCacheWrites", "'{0}' is a link, and the cache writes no package or info file through a link. Replace the link with a copy of what it leads to, or remove it, and try again."},
+        {"Zorvel:cache:linkWhereCacheWrites", "'{0}' is a link, and the cache writes no package or info file through a link. Replace the link with a copy of what it leads to, or remove it, and try again. Where it stands on the way to a build folder's info file, build the target again: the pack has not stored its build."},
         {"Zorvel:cache:masterInformationNotFound", "The cache package '{0}' has no master information. Delete it and build again."},
         {"Zorvel:cache:mergeCoderSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the code-generation folder. Remove the cause and unpack again."},
         {"Zorvel:cache:mergeSimSharedUtilsError", "Cannot merge the shared utility code of '{0}' into the cache folder. Remove the cause and unpack again."},

@@ -71,7 +71,7 @@ test("a link that leads nowhere or round in a loop fails the pack, naming it", f
     end
 end)
 
-test("a pack or an edit that would write through a link fails before it writes anything, naming the link", function(a)
+test("a pack or an edit that would write through a link fails before it writes anything, naming the link", function(a, b)
     -- A mode, where the link stands, and "nowhere" where it leads nowhere, "release" for a change of release,
     -- or the mode that was packed there first.
     local cases = {
@@ -122,6 +122,23 @@ test("a pack or an edit that would write through a link fails before it writes a
             local ownFolderIsFree = place == "m.zvxc" or targets[how] ~= nil
             local again = select(2, pcall(target.pack, false))
             same({name, place, again and again.id}, {name, place, ownFolderIsFree and "Zorvel:cache:linkWhereCacheWrites" or nil})
+            if not ownFolderIsFree then
+                -- No mark can say that this build was not packed, so the message asks for the target to be
+                -- built again; with the link replaced by a copy, that build is packed.
+                assert(failure.message:find("build the target again", 1, true), failure.message)
+                t.shell("rm %s && cp -R %s %s", path, outside, path)
+                target.unpack()
+                local files = target.build(3)
+                target.pack(true)
+                local elsewhere = t.moveTo(b .. i)
+                same({name, place, target.decide()}, {name, place, "UNPACKED_NO_TARGET"})
+                for file, content in pairs(files) do
+                    if not file:find("_sharedutils") then
+                        same({name, file, t.read(elsewhere .. "/" .. file)}, {name, file, content})
+                    end
+                end
+                forgetPackage(elsewhere)
+            end
         end
         forgetPackage(folder)
     end

@@ -168,7 +168,8 @@ void Creator::prepareInfoRoot() {
 
 // Writing an info file through a link would stamp another build, and replacing the link would cut this build
 // off from what it reads there. So the pack stops before it writes anything but the marks of the folders that
-// are free of links: those pack again at the next build, as after any failure.
+// are free of links: those pack again at the next build, as after any failure. One behind the link can take
+// no mark, and the message asks for its target to be built again.
 void Creator::refuseLinksWhereItWrites(const std::vector<ZVCacheInfoRoot>& toPack) const {
     const auto linkOnTheWay = [](const ZVCacheInfoRoot& record, const fl::ustring& buildFolder) {
         return findLinkOnTheWay(record, infoFileIn(buildFolder).text());
