@@ -19,6 +19,18 @@ local function forgetPackage(folder)
     t.shell("rm -f %s", folder .. "/m.zvxc")
 end
 
+-- In another folder, as on another machine: the package brings back the build's files.
+local function restoredElsewhere(folder, name, place, files)
+    local elsewhere = t.moveTo(folder)
+    same({name, place, targets[name].decide()}, {name, place, "UNPACKED_NO_TARGET"})
+    for file, content in pairs(files) do
+        if not file:find("_sharedutils") then
+            same({name, file, t.read(elsewhere .. "/" .. file)}, {name, file, content})
+        end
+    end
+    forgetPackage(elsewhere)
+end
+
 test("a pack reads the build through links to folders, as the build does", function(a, b)
     local cases = {
         {"ACCEL", "zvprj/sim/m/klvinternal"}, -- the build information of its simulation folder
@@ -35,15 +47,7 @@ test("a pack reads the build through links to folders, as the build does", funct
         local files = target.build(1, charts)
         linkOut(folder, place, a .. i .. "_outside/" .. place:match("[^/]*$"))
         target.pack(true)
-
-        local elsewhere = t.moveTo(b .. i)
-        same({name, place, target.decide()}, {name, place, "UNPACKED_NO_TARGET"})
-        for file, content in pairs(files) do
-            if not file:find("_sharedutils") then
-                same({name, file, t.read(elsewhere .. "/" .. file)}, {name, file, content})
-            end
-        end
-        forgetPackage(elsewhere)
+        restoredElsewhere(b .. i, name, place, files)
     end
 end)
 
@@ -130,14 +134,7 @@ test("a pack or an edit that would write through a link fails before it writes a
                 target.unpack()
                 local files = target.build(3)
                 target.pack(true)
-                local elsewhere = t.moveTo(b .. i)
-                same({name, place, target.decide()}, {name, place, "UNPACKED_NO_TARGET"})
-                for file, content in pairs(files) do
-                    if not file:find("_sharedutils") then
-                        same({name, file, t.read(elsewhere .. "/" .. file)}, {name, file, content})
-                    end
-                end
-                forgetPackage(elsewhere)
+                restoredElsewhere(b .. i, name, place, files)
             end
         end
         forgetPackage(folder)
