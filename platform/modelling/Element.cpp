@@ -131,7 +131,9 @@ void Impl::notifyModifying(int index) {
     if (!isLive()) {
         reportException(qx0::messages::InvalidHandle());
     }
-    if (Storage* storage = model().storageFor(*this); storage != nullptr && !storage->isChanged(index)) {
+    // A transaction that made the element undoes it whole, and so needs none of its old values.
+    if (Storage* storage = model().storageFor(*this);
+        storage != nullptr && !storage->created && !storage->isChanged(index)) {
         copyValue(*storage, index);
     }
 }

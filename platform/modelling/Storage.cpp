@@ -23,12 +23,15 @@ void Storage::setOldContainer(const ModelElement& container, const meta::Propert
 }
 
 void Storage::adopt(Storage& inner) {
-    oldValues_.merge(inner.oldValues_);
-    changed_ |= inner.changed_;
+    created |= inner.created;
+    // Only an element that was there before the transaction has values to go back to.
+    if (!created) {
+        oldValues_.merge(inner.oldValues_);
+        changed_ |= inner.changed_;
+    }
     if (!oldContainer_) {
         oldContainer_ = std::move(inner.oldContainer_);
     }
-    created |= inner.created;
     destroyed |= inner.destroyed;
 }
 

@@ -88,6 +88,19 @@ TEST_F(Elements, AnUncommittedTransactionLeavesNothingBehind) {
     EXPECT_THAT(model->elements(), testing::UnorderedElementsAreArray(before));
 }
 
+// A transaction that made an element keeps none of its old values, but one inside it that changes the element
+// must still be able to undo that change.
+TEST_F(Elements, ATransactionInsideTheOneThatMadeAnElementUndoesItsChanges) {
+    const auto outer = model->beginTransaction();
+    const auto entry = PartInfo::create(model);
+    entry->setOrigPartName(u"made");
+    {
+        const auto inner = model->beginTransaction();
+        entry->setOrigPartName(u"changed");
+    }
+    EXPECT_EQ(entry->getOrigPartName(), u"made");
+}
+
 TEST_F(Elements, NoticesNameThePropertiesThatReallyChanged) {
     std::vector<std::vector<int>> notices;
     fl::ustring oldName;
