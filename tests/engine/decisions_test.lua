@@ -123,6 +123,22 @@ test("a pack whose build folder cannot be marked as not packed fails before it w
     end
 end)
 
+-- Generating code carries the simulation folder's agreement forward; where that folder may not be written,
+-- the package is in place all the same, and the folder's next unpack judges it as after any other mode's pack.
+test("a code pack whose simulation folder cannot take the agreement succeeds, and leaves it as it was", function(a)
+    SIM.buildAndPack(1)
+    CODER.build(1)
+    local internal = a .. "/zvprj/sim/m/klvinternal"
+    local infoFile = t.read(internal .. "/zorvel_cache.xml")
+    local package = t.read(a .. "/m.zvxc")
+    t.shell("chmod 555 %s", internal)
+    local ids = asAUser(a, "CODER", "unpack", "pack")
+    t.shell("chmod 755 %s", internal)
+    same(ids, {"", ""})
+    assert(t.read(a .. "/m.zvxc") ~= package, "the package was not replaced")
+    same(t.read(internal .. "/zorvel_cache.xml"), infoFile)
+end)
+
 test("an edit replaces a target, and keeps another release beside it", function(_, b)
     host.release = "2026-1"
     local older = SIM.buildAndPack(1)

@@ -89,15 +89,21 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
 
 /// Generating code builds the simulation target too, so a SIM folder that agreed with the package before
 /// this pack agrees with the new one. One that did not is left alone: the stamp carries an agreement
-/// forward and never makes one.
+/// forward and never makes one. Nor is it this pack's own: a folder that cannot take it keeps the package
+/// that it knew, and its next unpack judges it against the new one, as after any other mode's pack, rather
+/// than failing a pack whose package is already in place.
 void stampSimFolder(const ZVCacheInfoRoot& record, const std::optional<fl::ustring>& before,
                     const std::optional<fl::ustring>& after) {
     if (const fl::ustring folder = getSimModelDir(record);
         before && after && !before->empty() && fs::exists(folder)) {
-        const auto infoFile = openInfoFile(record->getModel(), folder);
-        if (infoFile->getAttributes()->getChecksum() == *before) {
-            infoFile->getAttributes()->setChecksum(*after);
-            saveInfoFile(record, infoFile);
+        try {
+            const auto infoFile = openInfoFile(record->getModel(), folder);
+            if (infoFile->getAttributes()->getChecksum() == *before) {
+                infoFile->getAttributes()->setChecksum(*after);
+                saveInfoFile(record, infoFile);
+            }
+        } catch (const std::exception&) {
+            return;
         }
     }
 }
