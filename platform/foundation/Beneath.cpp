@@ -2,6 +2,7 @@
 
 #include "foundation/SystemCall.hpp"
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +205,42 @@ file_status Beneath::symlinkStatus(const basic_path& path) {
         throw_system_error(path, errno);
     }
     return statusOf(found);
+}
+
+std::optional<Beneath::Identity> Beneath::identityOf(const basic_path& path) {
+    const Entry entry = entryOf(path, false);
+    struct stat found {};
+    if (entry.folder < 0) {
+        return std::nullopt;
+    }
+    if (::fstatat(entry.folder, entry.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throw_system_error(path, errno);
+    }
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    return Identity{.device = found.st_dev,
+                    .inode = found.st_ino,
+                    .modified = found.st_mtim.tv_sec * perSecond + found.st_mtim.tv_nsec,
+                    .changed = found.st_ctim.tv_sec * perSecond + found.st_ctim.tv_nsec};
+}
+
+void Beneath::renew(const basic_path& path) {
+    const Entry entry = entryOf(path, false);
+    if (entry.folder < 0) {
+        throw_system_error(path, ENOENT);
+    }
+    // The system's own time for a change may be that of its last clock tick, which two renewals a moment
+    // apart would share.
+    struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    const char* const name = entry.name.c_str();
+    // Only its owner may give an entry a time of its own choice; whoever may write it, the time of the tick.
+    if (::utimensat(entry.folder, name, times, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno != EPERM || ::utimensat(entry.folder, name, nullptr, AT_SYMLINK_NOFOLLOW) != 0)) {
+        throw_system_error(path, errno);
+    }
 }
 
 void Beneath::createDirectories(const basic_path& path) {

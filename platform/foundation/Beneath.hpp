@@ -14,6 +14,8 @@
 
 #include "foundation/File.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,16 @@ namespace fl::filesystem {
 
 class Beneath {
 public:
+    /// Tells one making of an entry from another: where it lies on the disk, and its times, which `renew`
+    /// sets anew.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modified = 0; // nanoseconds since the epoch
+        std::int64_t changed = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
     /// The folder need not exist yet: it is made when something is first written below it.
     explicit Beneath(basic_path root);
     Beneath(const Beneath&) = delete;
@@ -34,6 +46,11 @@ public:
 
     /// Of the entry itself. Missing when a folder on its way is missing, or is no real folder.
     file_status symlinkStatus(const basic_path& path);
+    /// Of the entry itself; none where `symlinkStatus` finds it missing.
+    std::optional<Identity> identityOf(const basic_path& path);
+    /// Gives the entry itself this moment as its modification time, to the nanosecond, so that its
+    /// identity differs from any that it had.
+    void renew(const basic_path& path);
 
     /// The folder and each one missing on its way.
     void createDirectories(const basic_path& folder);

@@ -9,6 +9,7 @@
 #include "foundation/Text.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace zvcache {
 
@@ -30,7 +31,28 @@ public:
         return std::adjacent_find(segments.begin(), segments.end(), isMark) != segments.end();
     }
 
-    void mark() const { below().createDirectories(path()); }
+    /// Where the mark is there already, as a restore of another mode may find it, it is renewed, so that
+    /// a pack that saw it when it began tells that a restore has marked the folder since.
+    void mark() const {
+        fl::filesystem::Beneath below = this->below();
+        below.createDirectories(path());
+        try {
+            below.renew(path());
+        } catch (const fl::filesystem::AccessDenied&) {
+            return; // another user's, which stays a mark as it is
+        }
+    }
+
+    /// None while the folder is not marked.
+    std::optional<fl::filesystem::Beneath::Identity> identity() const { return below().identityOf(path()); }
+
+    /// Only while the mark is still the one that `identity` gave.
+    void clearIfStill(const fl::filesystem::Beneath::Identity& seen) const {
+        fl::filesystem::Beneath below = this->below();
+        if (below.identityOf(path()) == seen) {
+            below.remove(path());
+        }
+    }
 
 private:
     static constexpr const char16_t* markName = u"unpack_unfinished";

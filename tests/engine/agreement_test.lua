@@ -87,6 +87,44 @@ for _, overlap in ipairs(overlaps) do
     end)
 end
 
+-- A mark that is there when the pack begins is that of a restore that failed in another build, after the
+-- owner's own unpack, and that the owner's build has since overwritten.
+local marksFoundByThePack = {
+    {"clears the mark that a failed restore of %s left before it began", function() end,
+        "UNPACK_SKIP_OPC_CHECKSUM_MATCH"},
+    {"keeps that mark once a restore of %s makes it again meanwhile", unpackInAnotherProcess,
+        "UNPACKED_TARGET_CHECKSUM_MISMATCH"},
+}
+
+for _, overlap in ipairs(overlaps) do
+    local writer, owner = targets[overlap.writer], targets[overlap.owner]
+    for _, case in ipairs(marksFoundByThePack) do
+        local how, meanwhile, reason = table.unpack(case)
+        test("a pack of " .. overlap.owner .. " " .. how:format(overlap.writer), function(_, b)
+            owner.buildAndPack(1)
+            writer.buildAndPack(1)
+            owner.buildAndPack(2)
+            t.moveTo(b)
+            same(owner.decide(), "UNPACKED_NO_TARGET")
+            t.write(b .. "/" .. overlap.obstacle, "in the way")
+            t.shell("chmod a-w %s", b .. "/" .. overlap.obstacle)
+            local unpacked, failure = pcall(unpackInAnotherProcess, overlap.writer, b)
+            assert(not unpacked and failure:find("cannotUnpackFile"), failure)
+            os.remove(b .. "/" .. overlap.obstacle)
+            local newest = owner.build(3)
+            duringThePack(function() meanwhile(overlap.writer, b) end)
+            owner.pack(true)
+            t.replace("Zorvel.packagedmodel.getZvprojMarkerFile", nil)
+            local first = owner.files[1]
+            same({"restored meanwhile", t.read(b .. "/" .. first) ~= newest[first]},
+                {"restored meanwhile", meanwhile == unpackInAnotherProcess})
+
+            same(owner.decide(), reason)
+            same(owner.decide(), "UNPACK_SKIP_OPC_CHECKSUM_MATCH")
+        end)
+    end
+end
+
 -- Both modes of a pair share one package, which a pack of either replaces.
 for _, pair in ipairs({{"SIM", "ACCEL"}, {"CODER_TOP", "CODER"}}) do
     local failing, other = targets[pair[1]], targets[pair[2]]

@@ -432,6 +432,23 @@ TEST_F(Foundation, NothingBelowAFolderIsWrittenOrRemovedThroughALink) {
     }
 }
 
+// Also renewed at once, as two processes may renew it, it differs each time.
+TEST_F(Foundation, AnEntryRenewedAtOnceIsToldFromWhatItWasAndOnlyThen) {
+    using fl::filesystem::Beneath;
+    const fl::filesystem::basic_path entry = u(root / "mark");
+    Beneath below(u(root));
+    EXPECT_EQ(below.identityOf(entry), std::nullopt);
+    below.createDirectories(entry);
+    std::vector<Beneath::Identity> seen{*below.identityOf(entry)};
+    EXPECT_EQ(below.identityOf(entry), seen.back());
+    for (int renewal = 0; renewal < 3; ++renewal) {
+        below.renew(entry);
+        const Beneath::Identity now = *below.identityOf(entry);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0) << renewal;
+        seen.push_back(now);
+    }
+}
+
 // The system ends a name at a NUL, so that "a\0b" would be "a".
 TEST_F(Foundation, ANameThatLeavesTheFolderOrHoldsANulIsRefusedAndALinkAtTheFolderIsFollowed) {
     using fl::filesystem::Beneath;

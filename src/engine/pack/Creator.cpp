@@ -41,17 +41,17 @@ FileAttributesHelper infoFileOf(const ZVCacheInfoRoot& record) {
 // writes the package. The info file says the same to whatever reads only that, and needs no write where it
 // says so already. A folder that is not there holds no build. Where the info file cannot be read or
 // written, the stamp fails on it as well, and says so unless the pack has failed first for a reason of its
-// own, such as a full disk. Gives the folders that an unpack had left marked.
-std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
-    std::set<fl::ustring> unfinishedUnpacks;
+// own, such as a full disk. Gives the folders that an unpack had left marked, and their marks as they were.
+std::map<fl::ustring, fs::Beneath::Identity> markNotPacked(const std::vector<ZVCacheInfoRoot>& records) {
+    std::map<fl::ustring, fs::Beneath::Identity> unfinishedUnpacks;
     for (const ZVCacheInfoRoot& record : records) {
         const fl::ustring& folder = record->getAnchorDir();
         try {
             if (!fs::exists(folder)) {
                 continue;
             }
-            if (UnfinishedUnpack::isMarked(folder)) {
-                unfinishedUnpacks.insert(folder);
+            if (const auto mark = UnfinishedUnpack(record, folder).identity()) {
+                unfinishedUnpacks.emplace(folder, *mark);
             }
             UnfinishedPack(record, folder).mark();
         } catch (const fs::filesystem_error&) {
@@ -72,7 +72,8 @@ std::set<fl::ustring> markNotPacked(const std::vector<ZVCacheInfoRoot>& records)
 
 /// Without a checksum, the folder keeps the one that it has.
 void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
-                      const std::optional<fl::ustring>& checksum, bool clearsUnfinishedUnpack) {
+                      const std::optional<fl::ustring>& checksum,
+                      const fs::Beneath::Identity* unfinishedUnpack) {
     const auto infoFile = infoFileOf(record);
     infoFile->getAttributes()->setPackSuccess(packSuccess);
     if (checksum) {
@@ -81,8 +82,8 @@ void stampBuildFolder(const ZVCacheInfoRoot& record, bool packSuccess,
     saveInfoFile(record, infoFile);
     if (packSuccess) {
         UnfinishedPack(record, record->getAnchorDir()).clear();
-        if (clearsUnfinishedUnpack) {
-            UnfinishedUnpack(record, record->getAnchorDir()).clear();
+        if (unfinishedUnpack != nullptr) {
+            UnfinishedUnpack(record, record->getAnchorDir()).clearIfStill(*unfinishedUnpack);
         }
     }
 }
@@ -361,7 +362,9 @@ void Creator::updateFileInfo() {
     // What a failed pack has written may fill the disk, and the stamp that records the failure needs room.
     open_.reset();
     for (const ZVCacheInfoRoot& record : recorded_) {
-        stampBuildFolder(record, packSuccess_, after, unfinishedUnpacks_.contains(record->getAnchorDir()));
+        const auto found = unfinishedUnpacks_.find(record->getAnchorDir());
+        stampBuildFolder(record, packSuccess_, after,
+                         found == unfinishedUnpacks_.end() ? nullptr : &found->second);
         if (stampsSimFolder && record->getMode() == Modes::CODER) {
             stampSimFolder(record, before, after);
         }

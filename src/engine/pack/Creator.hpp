@@ -7,8 +7,9 @@
 
 #include "common/Relationship.hpp"
 #include "engine/OpenPackage.hpp"
+#include "foundation/Beneath.hpp"
 
-#include <set>
+#include <map>
 
 namespace zvcache {
 
@@ -72,9 +73,10 @@ private:
     const bool editing_;
     std::map<fl::ustring, Information> informations_; // by the prefix of their part names
     std::vector<ZVCacheInfoRoot> recorded_;
-    // Of the build folders, those whose mark of an unfinished unpack was there when the pack began. Only
-    // those agree with the package once it is written: the mark of a restore that began since stays.
-    std::set<fl::ustring> unfinishedUnpacks_;
+    // Of the build folders, those whose mark of an unfinished unpack was there when the pack began, with
+    // the mark as it was then. Only those agree with the package once it is written: the mark of a restore
+    // that began since stays, also where it renewed the one that was there.
+    std::map<fl::ustring, fl::filesystem::Beneath::Identity> unfinishedUnpacks_;
     std::optional<bool> canWrite_;
     bool packSuccess_ = false;
     bool report_ = false;
