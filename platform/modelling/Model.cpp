@@ -55,6 +55,10 @@ Model::Impl::~Impl() = default;
 
 void Model::Impl::invalidate() {
     ElementImpl::invalidate();
+    discardElements();
+}
+
+void Model::Impl::discardElements() {
     for (const auto& [identifier, member] : elements_) {
         member.element->invalidate();
         member.element->basicDisassociateAll();
@@ -65,6 +69,10 @@ void Model::Impl::invalidate() {
 
 bool Model::Impl::needsTransaction() const {
     return frames_.empty() && (frozen_ || !listeners_.empty());
+}
+
+bool Model::Impl::isBlank() const {
+    return elements_.empty() && frames_.empty() && !frozen_ && listeners_.empty();
 }
 
 ModelElement Model::Impl::findElement(const Uuid& identifier) const {

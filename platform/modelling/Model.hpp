@@ -38,6 +38,13 @@ public:
     /// It must not hold a handle into this model, which would then never be dropped.
     void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
+    /// Whether what fails half-way can be undone by taking every element away: the model holds none, no
+    /// transaction is open and nobody listens.
+    bool isBlank() const;
+
+    /// Takes every element away, leaving the model as it was made.
+    void discardElements();
+
     /// Empty when no live element has that identifier.
     ModelElement findElement(const Uuid& identifier) const;
 

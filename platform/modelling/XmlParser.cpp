@@ -150,15 +150,29 @@ private:
 
 template <class Parse>
 std::vector<ModelElement> parseInto(const Model& model, bool remap, const Parse& parse) {
-    Transaction transaction = model->beginTransaction();
-    DocumentReader reader(model, remap);
-    try {
-        parse(reader);
-    } catch (const xml::Error& failure) {
-        reportException(qx0::messages::InvalidDocument(failure.what()));
+    const auto read = [&] {
+        DocumentReader reader(model, remap);
+        try {
+            parse(reader);
+        } catch (const xml::Error& failure) {
+            reportException(qx0::messages::InvalidDocument(failure.what()));
+        }
+        return reader.takeTopLevelElements();
+    };
+    // A transaction would keep a record of every element that the document makes, and a document may make
+    // one for every file. A model that held nothing is undone by taking all away.
+    if (model->isBlank()) {
+        try {
+            return read();
+        } catch (...) {
+            model->discardElements();
+            throw;
+        }
     }
+    Transaction transaction = model->beginTransaction();
+    auto elements = read();
     transaction.commit();
-    return reader.takeTopLevelElements();
+    return elements;
 }
 
 } // namespace

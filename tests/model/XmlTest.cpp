@@ -88,6 +88,11 @@ TEST_F(ModelXml, ABadDocumentIsRefusedAndLeavesTheModelEmpty) {
         const auto model = Model::create();
         EXPECT_EQ(errorOf([&] { parse(model, text); }), "qx0:messages:" + key) << text.substr(0, 200);
         EXPECT_THAT(model->elements(), IsEmpty());
+        // A model that holds elements already gets back to just those.
+        const auto holding = Model::create();
+        const auto kept = PartInfo::create(holding);
+        EXPECT_EQ(errorOf([&] { parse(holding, text); }), "qx0:messages:" + key) << text.substr(0, 200);
+        EXPECT_THAT(holding->elements(), ElementsAre(kept));
     }
 }
 
