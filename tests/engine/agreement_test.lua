@@ -147,6 +147,31 @@ for _, pair in ipairs({{"SIM", "ACCEL"}, {"CODER_TOP", "CODER"}}) do
     end)
 end
 
+-- Of two packs of different modes at once, each opened the package that the other replaces, so the later
+-- commit holds the earlier one's mode as it was before both, but for the files that the modes share, such as
+-- the project marker. A pack from that package after the earlier one leaves the same. The mode left out then
+-- restores what the package holds, in whole.
+for _, pair in ipairs({{"SIM", "ACCEL"}, {"ACCEL", "SIM"}, {"CODER", "CODER_TOP"}, {"CODER_TOP", "CODER"}}) do
+    local dropped, later = targets[pair[1]], targets[pair[2]]
+    test("a build of " .. pair[1] .. " that a pack of " .. pair[2] .. " at once left out is restored as packed",
+        function(a)
+            local packed = dropped.buildAndPack(1)
+            later.buildAndPack(1)
+            local opened = t.read(a .. "/m.zvxc")
+            dropped.buildAndPack(2)
+            t.write(a .. "/m.zvxc", opened)
+            later.unpack()
+            for name, content in pairs(later.build(2)) do
+                packed[name] = packed[name] and content
+            end
+            later.pack(true)
+
+            same(dropped.decide(), "UNPACKED_TARGET_CHECKSUM_MISMATCH")
+            holds(a, packed)
+            same(dropped.decide(), "UNPACK_SKIP_OPC_CHECKSUM_MATCH")
+        end)
+end
+
 test("packing code stamps the simulation folder only where it agreed with the package before", function(a, b)
     SIM.buildAndPack(1)
     local cases = {
