@@ -5,10 +5,12 @@
 #include "opc/Exception.hpp"
 #include "opc/ZipArchive.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory_resource>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace opc::zippackage {
 namespace {
@@ -85,7 +87,115 @@ struct Entry {
     std::unique_ptr<const std::string> otherName;
 };
 
-using Entries = fl::OrderedTable<std::pmr::map<PartName, Entry>>;
+/// The table of entries. Those read from the archive stand in one array in the order of their names, at a
+/// fraction of what a tree costs for each, and those written since in a tree; a written or removed entry
+/// hides the read one of its name.
+class Entries {
+public:
+    using Row = std::pair<PartName, Entry>;
+
+    struct Found {
+        const PartName* item = nullptr;
+        const Entry* entry = nullptr;
+    };
+
+    explicit Entries(std::pmr::memory_resource* table) : written_(table) {}
+
+    void addRead(PartName item, Entry entry) { read_.emplace_back(std::move(item), std::move(entry)); }
+
+    /// Once the archive's entries are all added: puts them in order, and gives one whose name another has
+    /// too, if there is one.
+    const Row* finishReading() {
+        const auto byName = [](const Row& left, const Row& right) { return left.first < right.first; };
+        // An archive that this package wrote lists them in order already.
+        if (!std::is_sorted(read_.begin(), read_.end(), byName)) {
+            std::sort(read_.begin(), read_.end(), byName);
+        }
+        read_.shrink_to_fit();
+        const auto twice =
+            std::adjacent_find(read_.begin(), read_.end(),
+                               [](const Row& left, const Row& right) { return left.first == right.first; });
+        return twice == read_.end() ? nullptr : &*twice;
+    }
+
+    Found find(const PartName& item) const {
+        if (const auto written = written_.find(item); written != written_.end()) {
+            return {&written->first, &written->second};
+        }
+        const std::size_t at = indexOfRead(item);
+        return at == read_.size() ? Found{} : Found{&read_[at].first, &read_[at].second};
+    }
+
+    bool contains(const PartName& item) const { return find(item).item != nullptr; }
+
+    void assign(const PartName& item, Entry entry) { written_.insert_or_assign(item, std::move(entry)); }
+
+    void remove(const PartName& item) {
+        written_.erase(item);
+        if (const std::size_t at = indexOfRead(item); at != read_.size()) {
+            removed_.resize(read_.size());
+            removed_[at] = true;
+        }
+    }
+
+    /// In the order of the names.
+    template <class Visit>
+    void forEach(const Visit& visit) const {
+        auto written = written_.all().begin();
+        const auto writtenEnd = written_.all().end();
+        for (std::size_t at = 0; at < read_.size(); ++at) {
+            if (isRemoved(at)) {
+                continue;
+            }
+            for (; written != writtenEnd && written->first < read_[at].first; ++written) {
+                visit(written->first, written->second);
+            }
+            if (written == writtenEnd || read_[at].first < written->first) {
+                visit(read_[at].first, read_[at].second);
+            }
+        }
+        for (; written != writtenEnd; ++written) {
+            visit(written->first, written->second);
+        }
+    }
+
+    void clear() {
+        written_.clear();
+        read_ = std::vector<Row>();
+        removed_ = std::vector<bool>();
+    }
+
+private:
+    bool isRemoved(std::size_t at) const { return at < removed_.size() && removed_[at]; }
+
+    /// Of a read entry that is not removed, or the count of them. Entries are mostly asked for in order,
+    /// so the one after the entry found last is tried first.
+    std::size_t indexOfRead(const PartName& item) const {
+        std::size_t at = read_.size();
+        for (const std::size_t near : {last_, last_ + 1}) {
+            if (near < read_.size() && read_[near].first == item) {
+                at = near;
+                break;
+            }
+        }
+        if (at == read_.size()) {
+            const auto found =
+                std::lower_bound(read_.begin(), read_.end(), item,
+                                 [](const Row& row, const PartName& wanted) { return row.first < wanted; });
+            if (found == read_.end() || found->first != item) {
+                return read_.size();
+            }
+            at = static_cast<std::size_t>(found - read_.begin());
+        }
+        last_ = at;
+        return isRemoved(at) ? read_.size() : at;
+    }
+
+    std::vector<Row> read_;
+    std::vector<bool> removed_; // of the read ones, by their index, once one has been removed
+    mutable std::size_t last_ = 0;
+    fl::OrderedTable<std::pmr::map<PartName, Entry>> written_;
+};
 
 } // namespace
 
@@ -116,15 +226,15 @@ struct ZipPhysicalPackage::Storage {
             loaded.nameBytes += read.name.size();
             // Appended, so that the name that the package keeps has no room to grow.
             PartName item(fl::ustring(u"/").append(fl::i18n::to_ustring_lossy(read.name)));
-            const auto [place, isNew] = entries.try_emplace(
-                std::move(item), Entry(read.content, false, read.modified, read.position));
-            if (!isNew) {
-                throw Exception("the entry '" + read.name + "' occurs twice");
+            Entry entry(read.content, false, read.modified, read.position);
+            if (nameOfItem(item) != read.name) {
+                entry.otherName = std::make_unique<const std::string>(std::move(read.name));
             }
-            if (nameOfItem(place->first) != read.name) {
-                place->second.otherName = std::make_unique<const std::string>(std::move(read.name));
-            }
+            entries.addRead(std::move(item), std::move(entry));
         });
+        if (const Entries::Row* twice = entries.finishReading()) {
+            throw Exception("the entry '" + nameOf(twice->first, twice->second) + "' occurs twice");
+        }
     }
 
     void requireWritable() const {
@@ -149,12 +259,11 @@ struct ZipPhysicalPackage::Storage {
         try {
             checksum = ZipArchive::write(
                 [this](const ZipArchive::Visitor& visit) {
-                    for (const auto& item : entries.all()) {
-                        const Entry& entry = item.second;
-                        const ZipEntry carried{nameOf(item.first, entry), entry.content, entry.modified,
+                    entries.forEach([&](const PartName& item, const Entry& entry) {
+                        const ZipEntry carried{nameOf(item, entry), entry.content, entry.modified,
                                                entry.position};
                         visit(carried, [&] { return openStored(carried, entry.isSpooled != 0); });
-                    }
+                    });
                 },
                 output);
         } catch (...) {
@@ -186,12 +295,13 @@ struct ZipPhysicalPackage::Storage {
         if (!spool) {
             return loaded;
         }
-        Extent extent{entries.size(), 0};
-        for (const auto& [item, entry] : entries.all()) {
+        Extent extent;
+        entries.forEach([&](const PartName& item, const Entry& entry) {
+            ++extent.entries;
             extent.nameBytes += entry.otherName
                                     ? entry.otherName->size()
                                     : fl::i18n::utf8_size(fl::ustring_view(item.toString()).substr(1));
-        }
+        });
         return extent;
     }
 
@@ -199,9 +309,8 @@ struct ZipPhysicalPackage::Storage {
     std::optional<ZipArchive> original;
     Extent loaded;
     std::optional<Spool> spool;
-    // An entry whose name is its item's, as every one written since `open` is, leaves it empty here.
-    // Its nodes live as long as the package, beside many that live shortly; kept apart, neither scatters
-    // the other over the heap.
+    // The nodes of the written entries live as long as the package, beside many that live shortly; kept
+    // apart, neither scatters the other over the heap.
     std::pmr::unsynchronized_pool_resource table;
     Entries entries{&table};
     bool isCommitted = false;
@@ -229,7 +338,7 @@ public:
 
     void close() override {
         const ContentInfo content = deflater().finish();
-        entries_.insert_or_assign(item_, Entry(content, true, std::time(nullptr), begin_));
+        entries_.assign(item_, Entry(content, true, std::time(nullptr), begin_));
         isOpen_ = spool_.inUse = false;
     }
 
@@ -269,9 +378,7 @@ void ZipPhysicalPackage::open(OpenMode mode) {
 
 std::vector<PartName> ZipPhysicalPackage::items() const {
     std::vector<PartName> items;
-    for (const auto& [item, entry] : storage().entries.all()) {
-        items.push_back(item);
-    }
+    storage().entries.forEach([&](const PartName& item, const Entry& /*entry*/) { items.push_back(item); });
     return items;
 }
 
@@ -284,12 +391,12 @@ bool ZipPhysicalPackage::has(const PartName& item) const {
 }
 
 std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) const {
-    const auto found = storage().entries.find(item);
-    if (found == storage().entries.end()) {
+    const Entries::Found found = storage().entries.find(item);
+    if (found.entry == nullptr) {
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
-    const Entry& entry = found->second;
-    ZipEntry stored{Storage::nameOf(found->first, entry), entry.content, entry.modified, entry.position};
+    const Entry& entry = *found.entry;
+    ZipEntry stored{Storage::nameOf(*found.item, entry), entry.content, entry.modified, entry.position};
     auto bytes = storage().openStored(stored, entry.isSpooled != 0);
     return openContent(std::move(bytes), entry.content, std::move(stored.name));
 }
@@ -302,7 +409,7 @@ std::unique_ptr<OutputStream> ZipPhysicalPackage::write(const PartName& item,
 
 void ZipPhysicalPackage::remove(const PartName& item) {
     storage().requireWritable();
-    storage().entries.erase(item);
+    storage().entries.remove(item);
 }
 
 void ZipPhysicalPackage::commit() {

@@ -552,6 +552,36 @@ TEST_F(Container, DamageIsAnExceptionThatSaysWhatIsWrong) {
     }
 }
 
+// Another writer may list the entries in any order; an edit removes, writes anew and adds among them.
+TEST_F(Container, EntriesAreKeptAndWrittenInTheOrderOfTheirNamesThroughAnEdit) {
+    const Path other = root / "q.zip";
+    writeArchive(other, {{"c.txt", "c"}, {"A.txt", "a"}, {"b.txt", "b"}});
+    opc::zippackage::ZipPhysicalPackage zip(u(other), true);
+    zip.open(OpenMode::readWrite);
+    std::vector<fl::ustring> items;
+    for (const PartName& item : zip.items()) {
+        items.push_back(item.toString());
+    }
+    EXPECT_EQ(items, (std::vector<fl::ustring>{u"/A.txt", u"/b.txt", u"/c.txt"}));
+    const auto put = [&](const char16_t* name, std::string_view content) {
+        const auto stream = zip.write(PartName(name), opc::interfaces::CompressionType::normal);
+        stream->write(content);
+        stream->close();
+    };
+    zip.remove(PartName(u"/b.txt"));
+    EXPECT_FALSE(zip.has(PartName(u"/B.TXT")));
+    put(u"/b.txt", "again");
+    put(u"/0.txt", "zero");
+    put(u"/d.txt", "d");
+    zip.remove(PartName(u"/C.txt"));
+    EXPECT_FALSE(zip.has(PartName(u"/c.txt")));
+    EXPECT_EQ(opc::StreamHelper::readDocument(*zip.read(PartName(u"/B.txt"))), "again");
+    EXPECT_EQ(opc::StreamHelper::readDocument(*zip.read(PartName(u"/a.TXT"))), "a");
+    zip.commit();
+    EXPECT_EQ(readArchive(other),
+              (Contents{{"0.txt", "zero"}, {"A.txt", "a"}, {"b.txt", "again"}, {"d.txt", "d"}}));
+}
+
 // Another writer may list the overrides in any order and case, and for parts that are not there.
 TEST_F(Container, ContentTypesAreReadInWhateverOrderTheTableGivesThem) {
     editEntries(file, [](Files& entries) {
