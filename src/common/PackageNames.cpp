@@ -183,9 +183,10 @@ bool partMatchesReleaseAndPlatform(const opc::model::Part& part, const zvsvStrin
 }
 
 std::optional<std::string> whyNoFilesCanHave(std::span<const std::span<const fl::ustring>> relationships) {
-    // Views, because a package of many files would otherwise hold every path once more.
+    // The paths by pointer: a package of many files would otherwise hold every path once more, and a view
+    // takes twice the room.
     struct File {
-        fl::ustring_view name;
+        const fl::ustring* name;
         std::size_t relationship;
     };
     std::vector<File> sorted;
@@ -199,11 +200,11 @@ std::optional<std::string> whyNoFilesCanHave(std::span<const std::span<const fl:
             if (isTooLongForAFile(file)) {
                 return "the name " + shown(file) + " is too long for a file";
             }
-            sorted.push_back({file, relationship});
+            sorted.push_back({&file, relationship});
         }
     }
     const auto byName = [](const File& left, const File& right) {
-        return fl::less_by_units(left.name, right.name);
+        return fl::less_by_units(*left.name, *right.name);
     };
     const auto byRelationship = [](const File& left, const File& right) {
         return left.relationship < right.relationship;
@@ -215,15 +216,15 @@ std::optional<std::string> whyNoFilesCanHave(std::span<const std::span<const fl:
     for (auto file = sorted.begin(); file != sorted.end();) {
         // Those of this name, which are hardly ever more than one.
         const auto others = std::find_if(std::next(file), sorted.end(),
-                                         [&](const File& other) { return other.name != file->name; });
+                                         [&](const File& other) { return *other.name != *file->name; });
         std::sort(file, others, byRelationship);
         if (std::adjacent_find(file, others, ofOneRelationship) != others) {
-            return "it holds two files " + shown(file->name);
+            return "it holds two files " + shown(*file->name);
         }
-        const fl::ustring asFolder = fl::ustring(file->name) + u'/';
-        const auto below = std::lower_bound(others, sorted.end(), File{asFolder, 0}, byName);
-        if (below != sorted.end() && below->name.starts_with(asFolder)) {
-            return "it holds both the file " + shown(file->name) + " and " + shown(below->name);
+        const fl::ustring asFolder = *file->name + u'/';
+        const auto below = std::lower_bound(others, sorted.end(), File{&asFolder, 0}, byName);
+        if (below != sorted.end() && below->name->starts_with(asFolder)) {
+            return "it holds both the file " + shown(*file->name) + " and " + shown(*below->name);
         }
         file = others;
     }
