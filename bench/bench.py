@@ -277,7 +277,7 @@ def padded_edits(package):
     with zipfile.ZipFile(package) as sound:
         kept = kept_texts(sound)
     rows = 600_000
-    yield "1 MiB part names, 40 MiB in all", keeping([kept["Override part names"]], share=3)
+    yield "host properties of 1 MiB, 40 MiB in all", keeping([kept["texts of the host properties"]], share=3)
     yield "every kind of kept text, 40 MiB in all", keeping(kept.values(), share=40)
     yield f"{rows:,} rows of content types", {CONTENT_TYPES: inserting(b"".join(
         b'<Override PartName="/o%d" ContentType="a/b%d"/>' % (i, i) for i in range(rows)))}

@@ -52,11 +52,13 @@ using Source = std::function<std::size_t(std::span<char> buffer)>;
 
 /// What reading some bytes of a document costs: the bytes themselves, how many of them are text that a
 /// handler may keep (attribute values, runs of text, CDATA sections), and the pieces of markup that begin
-/// in them.
+/// in them. A handler adds the objects that it builds from the document, such as the elements of a model,
+/// each of which costs it far more than the few pieces of markup that it is made from.
 struct Cost {
     std::uint64_t bytes = 0;
     std::uint64_t text = 0;
     std::uint64_t markup = 0;
+    std::uint64_t objects = 0;
 };
 
 /// Is charged what documents cost as they are read or written, a buffer at a time, so that what several

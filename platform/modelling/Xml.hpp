@@ -40,8 +40,9 @@ private:
 
 class XmlSerializer {
 public:
-    /// The element first, then whatever else is needed so that all references resolve.
-    void serialize(const ModelElement& element, const SerializationOutput& output) const;
+    /// The element first, then whatever else is needed so that all references resolve. Gives the number of
+    /// elements written.
+    std::size_t serialize(const ModelElement& element, const SerializationOutput& output) const;
     void serialize(const Model& model, const SerializationOutput& output) const;
 };
 

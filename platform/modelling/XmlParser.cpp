@@ -22,7 +22,8 @@ namespace xml = foundation::xml;
 /// Below the document element, the tags of elements and of properties alternate.
 class DocumentReader final : public xml::Handler {
 public:
-    DocumentReader(Model model, bool remap) : model_(std::move(model)), remap_(remap) {}
+    DocumentReader(Model model, bool remap, xml::Meter* meter)
+        : model_(std::move(model)), remap_(remap), meter_(meter) {}
 
     void startElement(const xml::Tag& tag) override {
         if (tag.depth == 0) {
@@ -78,6 +79,9 @@ private:
         const std::optional<Uuid> identifier = parseUuid(fl::i18n::to_string(written));
         if (!identifier) {
             refuse("the identifier", written, "is malformed");
+        }
+        if (meter_ != nullptr) {
+            meter_->charge({.objects = 1});
         }
         const ModelElement element = type->instantiateBuilder(model_)->create(remap_ ? Uuid() : *identifier);
         if (!byWrittenIdentifier_.emplace(*identifier, element).second) {
@@ -140,6 +144,7 @@ private:
 
     Model model_;
     bool remap_;
+    xml::Meter* meter_;
     std::vector<Position> open_;
     std::vector<ModelElement> topLevel_;
     // By the identifier that the document gives, parsed: its text takes several times the room, and a
@@ -149,9 +154,9 @@ private:
 };
 
 template <class Parse>
-std::vector<ModelElement> parseInto(const Model& model, bool remap, const Parse& parse) {
+std::vector<ModelElement> parseInto(const Model& model, bool remap, xml::Meter* meter, const Parse& parse) {
     const auto read = [&] {
-        DocumentReader reader(model, remap);
+        DocumentReader reader(model, remap, meter);
         try {
             parse(reader);
         } catch (const xml::Error& failure) {
@@ -178,11 +183,12 @@ std::vector<ModelElement> parseInto(const Model& model, bool remap, const Parse&
 } // namespace
 
 std::vector<ModelElement> XmlParser::parse(const xml::Source& document, xml::Meter& meter) const {
-    return parseInto(model_, remap_, [&](xml::Handler& reader) { xml::parse(document, reader, meter); });
+    return parseInto(model_, remap_, &meter,
+                     [&](xml::Handler& reader) { xml::parse(document, reader, meter); });
 }
 
 std::vector<ModelElement> XmlParser::parseString(std::string_view document) const {
-    return parseInto(model_, remap_, [&](xml::Handler& reader) { xml::parse(document, reader); });
+    return parseInto(model_, remap_, nullptr, [&](xml::Handler& reader) { xml::parse(document, reader); });
 }
 
 std::vector<ModelElement> XmlParser::parseString(fl::ustring_view document) const {

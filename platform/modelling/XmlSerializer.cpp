@@ -37,6 +37,8 @@ public:
         return writer_.finish();
     }
 
+    std::size_t elements() const { return written_.size(); }
+
 private:
     void writeTopLevel(const ModelElement& element) {
         if (isWritten(element) && !written_.contains(element.get())) {
@@ -85,12 +87,14 @@ private:
     std::vector<ModelElement> referenced_;
 };
 
-void writeDocument(const std::vector<ModelElement>& roots, const SerializationOutput& output) {
+std::size_t writeDocument(const std::vector<ModelElement>& roots, const SerializationOutput& output) {
+    DocumentWriter writer;
     try {
-        output.write(DocumentWriter().write(roots));
+        output.write(writer.write(roots));
     } catch (const xml::Error& failure) {
         reportException(qx0::messages::UnwritableText(failure.what()));
     }
+    return writer.elements();
 }
 
 } // namespace
@@ -108,11 +112,11 @@ SerializationOutput SerializationOutput::forFile(const fl::filesystem::basic_pat
         [file](std::string_view document) { fl::filesystem::write_file(file, document); });
 }
 
-void XmlSerializer::serialize(const ModelElement& element, const SerializationOutput& output) const {
+std::size_t XmlSerializer::serialize(const ModelElement& element, const SerializationOutput& output) const {
     if (!element) {
         reportException(qx0::messages::InvalidHandle());
     }
-    writeDocument({element}, output);
+    return writeDocument({element}, output);
 }
 
 void XmlSerializer::serialize(const Model& model, const SerializationOutput& output) const {

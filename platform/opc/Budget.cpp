@@ -60,6 +60,7 @@ void Budget::charge(const foundation::xml::Cost& cost) {
     charge(Kind::xml, cost.bytes);
     charge(Kind::markup, cost.markup);
     charge(Kind::text, cost.text);
+    charge(Kind::elements, cost.objects);
 }
 
 void Budget::requireWithin(const Extent& extent) const {

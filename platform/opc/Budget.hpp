@@ -19,11 +19,15 @@
 //                          name, of which each character takes at most 5/3 of what it takes in the
 //                          stored name ("&amp;" for "%26"): at most 8n/3 + 174 bytes
 //
-// So one file takes at most 9 pieces of markup, 9.7n + 549 bytes, of which less is text, one relationship
-// and one signature. The allowance for each entry is that with a margin of a fifth or more; the parts that
-// are not one for each file (the properties, the model's information) take less than a KiB each, an entry
-// of their own, and what the constant adds. So what a package costs a reader stays in proportion to
-// what it holds on disk, however its XML was made.
+// So one file takes at most 9 pieces of markup, 9.7n + 549 bytes, of which less is text, one relationship,
+// one signature, one row of content types and one element of the model (its row of part information).
+// Those are counted on their own, since their readers keep each one, at a cost of some hundred bytes or,
+// for an element, a KiB, that a row of a few bytes would otherwise buy 12 times an entry, or twice. The
+// other elements (the releases, the targets of each mode) are a few for each package.
+// The allowance for each entry is that with a margin of a fifth or more; the parts that are not one for each
+// file (the properties, the model's information) take less than a KiB each, an entry of their own, and what
+// the constant adds. So what a package costs a reader stays in proportion to what it holds on disk, however
+// its XML was made.
 #pragma once
 
 #include "foundation/Xml.hpp"
@@ -49,6 +53,8 @@ public:
         text,          // bytes of their attribute values, text and CDATA sections, which readers may keep
         relationships, // of the package
         signatures,    // rows of the part signatures
+        contentTypes,  // rows of the table of content types, each of which its reader keeps
+        elements,      // of the model that the information parts hold
     };
 
     struct Allowance {
@@ -63,7 +69,7 @@ public:
         }
     };
 
-    using Table = std::array<Allowance, 5>;
+    using Table = std::array<Allowance, 7>;
 
     // clang-format off
     static constexpr Table allowances{{
@@ -72,6 +78,8 @@ public:
         {Kind::text,          "bytes of text",    std::uint64_t{256} << 10, 768, 12},
         {Kind::relationships, "relationships",    16,                         1,  0},
         {Kind::signatures,    "signatures",       16,                         1,  0},
+        {Kind::contentTypes,  "content types",    16,                         1,  0},
+        {Kind::elements,      "model elements",   1024,                       1,  0},
     }};
     // clang-format on
 

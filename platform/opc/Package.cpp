@@ -396,6 +396,9 @@ void Package::readContentTypes() {
     };
     std::map<fl::ustring, const ContentType*> byExtension;
     readXmlChildren(*physical_.read(contentTypesItem), reading(), [&](const xml::Tag& tag) {
+        if (tag.name == u"Default" || tag.name == u"Override") {
+            reading().charge(Budget::Kind::contentTypes, 1);
+        }
         if (tag.name == u"Default") {
             byExtension[u'.' + fl::i18n::to_lower_ascii(tag.require(u"Extension"))] =
                 &shared(tag.require(u"ContentType"));
@@ -451,10 +454,12 @@ void Package::writeContentTypes() {
              [&](xml::Writer& writer) {
                  writer.open(u"Types",
                              {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/content-types"}});
+                 writing_.charge(Budget::Kind::contentTypes, 1);
                  writer.leaf(u"Default",
                              {{u"Extension", u"rels"},
                               {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
                  for (const auto& [name, entry] : parts_.all()) {
+                     writing_.charge(Budget::Kind::contentTypes, 1);
                      writer.leaf(u"Override", {{u"PartName", name.toString()},
                                                {u"ContentType", entry.contentType->toString()}});
                  }

@@ -25,7 +25,9 @@ void writeElementToPart(const qx::zero::ModelElement& element, const opc::model:
     boost::iostreams::stream<opc::OutputStreamSink> stream(content.get());
     // A standard stream swallows the failures of its sink unless it is told otherwise.
     stream.exceptions(std::ios::badbit);
-    io::XmlSerializer().serialize(element, io::SerializationOutput::forStream(stream));
+    part.getPackage().writing().charge(
+        opc::Budget::Kind::elements,
+        io::XmlSerializer().serialize(element, io::SerializationOutput::forStream(stream)));
     stream.close();
     content->close();
 }

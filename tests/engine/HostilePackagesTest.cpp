@@ -1,6 +1,7 @@
 // A package of a few KiB can hold texts and markup that would cost a reader far more than any package of
 // its entries needs: each piece within what a part may hold, but many of them, in one part or in several.
 // A restore refuses such a package as damaged, and restores nothing of it.
+#include "opc/Budget.hpp"
 #include "support/Workspace.hpp"
 
 namespace test {
@@ -174,6 +175,19 @@ const ManyPieces manyPieces[] = {
      [](const std::string& i) { return "<signature xmlns=\"\" part=\"/s" + i + "\" md5=\"AAAA\"/>"; },
      8,
      2'000},
+    {"rows of content types",
+     {{"/[Content_Types].xml", "<Types"}},
+     [](const std::string& i) { return "<Override PartName=\"/o" + i + "\" ContentType=\"a/b\"/>"; },
+     8,
+     2'000},
+    {"releases of the master information",
+     {{"/info/masterInformation.xml", "<entries"}},
+     [](const std::string& i) {
+         return "<zvcache.ReleaseMap id=\"00000000-0000-4000-8000-" + std::string(12 - i.size(), '0') + i +
+                "\"><release>" + i + "</release></zvcache.ReleaseMap>";
+     },
+     8,
+     2'000},
     {"External relationships",
      {{"/_rels/.rels", "<Relationships"}},
      [](const std::string& i) {
@@ -199,6 +213,49 @@ TEST_F(HostilePackages, OfManyPiecesOfMarkupAreRefusedAlsoWhereEachPartHoldsFew)
         };
         expectRestored(put(kind.few));
         expectRefused(put(kind.many));
+    }
+}
+
+std::size_t occurrences(std::string_view text, std::string_view piece) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(piece, at)) != std::string_view::npos; at += piece.size()) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(HostilePackages, AreHeldToRowsOfContentTypesAndModelElementsThatAPackCountsAlike) {
+    const Path package = root / "built/m.zvxc";
+    std::size_t rows = 0;
+    std::size_t elements = 0;
+    for (const auto& [name, content] : readEntries(package)) {
+        if (name == "/[Content_Types].xml") {
+            rows = occurrences(content, "<Default ") + occurrences(content, "<Override ");
+        } else if (content.find("<model>") != std::string::npos) {
+            elements += occurrences(content, " id=\"");
+        }
+    }
+    ASSERT_GT(rows, 0U);
+    ASSERT_GT(elements, 0U);
+
+    for (const auto& [kind, held] : {std::pair(opc::Budget::Kind::contentTypes, rows),
+                                     std::pair(opc::Budget::Kind::elements, elements)}) {
+        opc::Budget::Table table = opc::Budget::allowances;
+        auto& allowance = table[static_cast<std::size_t>(kind)];
+        SCOPED_TRACE(allowance.what);
+        const opc::Budget::Override exactly(table);
+        allowance = {kind, allowance.what, held, 0, 0};
+        std::filesystem::remove(package);
+        packSim(root / "built");
+        expectRestored([](Files& /*entries*/) {});
+
+        allowance.constant = held - 1;
+        expectRefused([](Files& /*entries*/) {});
+        std::filesystem::remove(package);
+        const auto failure = failureOf([&] { packSim(root / "built"); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->id, "Zorvel:cache:packageTooLargeToRead");
+        EXPECT_THAT(failure->text, HasSubstr(allowance.what));
     }
 }
 
