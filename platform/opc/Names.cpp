@@ -1,6 +1,9 @@
 #include "opc/Names.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace opc::model {
 namespace {
@@ -34,6 +37,22 @@ char16_t inCodePointOrder(char16_t unit) {
 }
 
 } // namespace
+
+SharedText::SharedText(fl::ustring_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("a name of more than 4 Gi characters");
+    }
+    void* room = ::operator new(sizeof(Block) + text.size() * sizeof(char16_t));
+    block_ = new (room) Block{{1}, static_cast<std::uint32_t>(text.size())};
+    std::copy(text.begin(), text.end(), block_->units());
+}
+
+SharedText::~SharedText() {
+    if (block_ != nullptr && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block_->~Block();
+        ::operator delete(block_);
+    }
+}
 
 fl::ustring URI::encodeComponent(fl::ustring_view text, fl::ustring_view keep) {
     constexpr fl::ustring_view digits = u"0123456789ABCDEF";

@@ -3,17 +3,50 @@
 
 #include "foundation/Text.hpp"
 
+#include <atomic>
 #include <compare>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace opc::model {
+
+/// A text that copies share, in one allocation with its count of holders, so that a name costs little more
+/// than its characters: a package keeps the name of every part, and many packages have a hundred thousand.
+class SharedText {
+public:
+    explicit SharedText(fl::ustring_view text);
+    SharedText(const SharedText& other) noexcept : block_(other.block_) {
+        block_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    /// Leaves `other` fit only to be assigned to or destroyed.
+    SharedText(SharedText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    SharedText& operator=(SharedText other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~SharedText();
+
+    fl::ustring_view view() const { return {block_->units(), block_->size}; }
+    bool isSameAs(const SharedText& other) const { return block_ == other.block_; }
+
+private:
+    struct Block {
+        std::atomic<std::uint32_t> holders;
+        std::uint32_t size;
+
+        char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
+    };
+
+    Block* block_;
+};
 
 /// Copies share their text, as a part's name can share it with the relationship that leads to the part.
 class URI {
 public:
-    explicit URI(fl::ustring text) : text_(std::make_shared<const fl::ustring>(std::move(text))) {}
+    explicit URI(fl::ustring_view text) : text_(text) {}
 
-    const fl::ustring& toString() const { return *text_; }
+    fl::ustring_view toString() const { return text_.view(); }
 
     /// Percent-encodes the UTF-8 of everything but letters, digits, "-._~" and the characters of `keep`.
     static fl::ustring encodeComponent(fl::ustring_view text, fl::ustring_view keep);
@@ -21,9 +54,9 @@ public:
 
 private:
     friend class PartName;
-    explicit URI(std::shared_ptr<const fl::ustring> text) : text_(std::move(text)) {}
+    explicit URI(SharedText text) : text_(std::move(text)) {}
 
-    std::shared_ptr<const fl::ustring> text_;
+    SharedText text_;
 };
 
 /// Part names are equal, and are ordered, without regard to ASCII case; otherwise they are ordered by code
@@ -31,20 +64,21 @@ private:
 /// package keeps the name of every part in several tables.
 class PartName {
 public:
-    explicit PartName(fl::ustring text) : text_(std::make_shared<const fl::ustring>(std::move(text))) {}
+    explicit PartName(fl::ustring_view text) : text_(text) {}
     explicit PartName(const URI& uri) : text_(uri.text_) {}
 
-    const fl::ustring& toString() const { return *text_; }
+    fl::ustring_view toString() const { return text_.view(); }
     URI getURI() const { return URI(text_); }
 
     /// Whether the name follows the standard's grammar. Only such a name is given to a new part.
     bool isValid() const;
 
     bool operator==(const PartName& other) const {
-        return text_ == other.text_ || isSame(*text_, *other.text_);
+        return text_.isSameAs(other.text_) || isSame(toString(), other.toString());
     }
     std::strong_ordering operator<=>(const PartName& other) const {
-        return text_ == other.text_ ? std::strong_ordering::equal : compare(*text_, *other.text_);
+        return text_.isSameAs(other.text_) ? std::strong_ordering::equal
+                                           : compare(toString(), other.toString());
     }
 
     /// The same order, also between a name and a text that has not been made a name, so that a table can
@@ -53,10 +87,10 @@ public:
         using is_transparent = void;
         bool operator()(const PartName& left, const PartName& right) const { return left < right; }
         bool operator()(const PartName& left, fl::ustring_view right) const {
-            return compare(*left.text_, right) < 0;
+            return compare(left.toString(), right) < 0;
         }
         bool operator()(fl::ustring_view left, const PartName& right) const {
-            return compare(left, *right.text_) < 0;
+            return compare(left, right.toString()) < 0;
         }
     };
 
@@ -68,7 +102,7 @@ public:
 private:
     static std::strong_ordering compare(fl::ustring_view left, fl::ustring_view right);
 
-    std::shared_ptr<const fl::ustring> text_;
+    SharedText text_;
 };
 
 /// Copies share their text, because many parts have the same type.

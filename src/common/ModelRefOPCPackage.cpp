@@ -160,7 +160,7 @@ void ModelRefOPCPackage::forEachPart(const zvsvString& name, const zvsvString& y
 
 fl::filesystem::basic_path ModelRefOPCPackage::mapPart(const Part& part, const zvsvString& folder,
                                                        const zvsvString& name, const PartMapper& map) const {
-    const fl::ustring& storedName = part.getName().toString();
+    const fl::ustring storedName(part.getName().toString());
     const fl::ustring requestedName = getOrigPartName(storedName);
     // No signature covers names. A damaged one shows in that the two no longer fit each other.
     require(derivesFrom(storedName, encodePartName(requestedName)));
@@ -202,7 +202,7 @@ fl::ustring ModelRefOPCPackage::makeUniquePartName(const zvsvString& requestedNa
         if (!inTheWay) {
             return candidate;
         }
-        if (const fl::ustring& taken = inTheWay->toString(); taken.size() < candidate.size()) {
+        if (const fl::ustring_view taken = inTheWay->toString(); taken.size() < candidate.size()) {
             // A counter adds no slash, so the folder ends in the base name where it ends in the candidate.
             const std::size_t folderEnd = endOfSegmentAsDeepAs(base, taken);
             position = std::min(position, counterPositionInSegment(base, folderEnd));

@@ -46,7 +46,7 @@ void ModelRefOPCPackage::recordPartAttributes(const ModelRefOPCPartDefinition& d
 void ModelRefOPCPackage::removePartAttributes(const PartName& name) const {
     cachePartAttributes();
     auto& entries = partAttributes_->getPartMapMutable();
-    entries.remove(entries.find(name.toString()));
+    entries.remove(entries.find(fl::ustring(name.toString())));
 }
 
 fl::ustring ModelRefOPCPackage::getOrigPartName(const fl::ustring& storedName) const {

@@ -186,7 +186,7 @@ fl::ustring ModelRefOPCPackage::getSharedUtilsSignature(const zvsvString& name,
                                                         const zvsvString& year) const {
     std::map<fl::ustring, std::string> byPartName;
     forEachPart(name, year, [&](const Part& part) {
-        byPartName.try_emplace(part.getName().toString(),
+        byPartName.try_emplace(fl::ustring(part.getName().toString()),
                                fl::i18n::to_string(getStoredChecksumForPart(part)));
     });
 

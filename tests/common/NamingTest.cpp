@@ -28,7 +28,7 @@ TEST_F(Naming, InfoPartsKeepTheNamesThatStoredPackagesHave) {
         {getStructuralChecksumPartRelationship(), base + u"protected/2018/relationships/structuralChecksums"},
         {getSignaturePartContentType(cache).toString(), type + u"zorvelcache.partSignatures+xml"},
         {getEncryptionPartContentType().toString(), type + u"protected.encryptionHashesIVs+xml"},
-        {getEncryptionPartName().toString(), u"/info/encryption.xml"},
+        {fl::ustring(getEncryptionPartName().toString()), u"/info/encryption.xml"},
         {getContentType(u"n", u"", {u"b=1", u"a=2"}, u"c"), type + u"c.n;b=1;a=2"},
         {getModelNameFromFileName(u"models/plant.zvxc"), u"plant"},
     };

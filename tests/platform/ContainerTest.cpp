@@ -151,7 +151,7 @@ Contents readArchive(const Path& file) {
 std::vector<fl::ustring> targetsOf(const Package& package, const fl::ustring& type) {
     std::vector<fl::ustring> targets;
     for (const Relationship& relationship : package.getRelationshipsByType(type)) {
-        targets.push_back(relationship.getTargetURI().toString());
+        targets.emplace_back(relationship.getTargetURI().toString());
     }
     return targets;
 }
@@ -164,7 +164,7 @@ struct Opened {
         package.createInternalRelationship(u"urn:file", URI(name));
     }
 
-    std::string read(const char16_t* name) {
+    std::string read(fl::ustring_view name) {
         return opc::StreamHelper::readDocument(*package.getPart(PartName(name)).getInputStream());
     }
 
@@ -226,7 +226,7 @@ TEST_F(Container, APartIsInTheWayOfTheNamesThatNoFolderTreeCouldHoldBesideIt) {
     Package& package = opened.package;
     const auto inTheWay = [&](const char16_t* name) {
         const auto found = package.findPartInTheWayOf(PartName(name));
-        return found ? found->toString() : fl::ustring();
+        return found ? fl::ustring(found->toString()) : fl::ustring();
     };
     // Each step creates a part, if any, and then asks for a name; the answers depend on what came before.
     const struct {
@@ -560,7 +560,7 @@ TEST_F(Container, EntriesAreKeptAndWrittenInTheOrderOfTheirNamesThroughAnEdit) {
     zip.open(OpenMode::readWrite);
     std::vector<fl::ustring> items;
     for (const PartName& item : zip.items()) {
-        items.push_back(item.toString());
+        items.emplace_back(item.toString());
     }
     EXPECT_EQ(items, (std::vector<fl::ustring>{u"/A.txt", u"/b.txt", u"/c.txt"}));
     const auto put = [&](const char16_t* name, std::string_view content) {
@@ -670,7 +670,7 @@ TEST_F(Container, EntriesOfEverySizeAreStandardDeflateAndReadBackBeforeTheCommit
                 stream->write(std::string_view(content).substr(at, std::min<std::size_t>(1000, size - at)));
             }
             stream->close();
-            EXPECT_EQ(edited.read(name.toString().c_str()), content.substr(0, size)) << size;
+            EXPECT_EQ(edited.read(name.toString()), content.substr(0, size)) << size;
         }
         edited.package.close();
     }
