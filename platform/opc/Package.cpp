@@ -73,11 +73,11 @@ void Package::close() {
     const bool writes = mode_ && mode_ != OpenMode::read;
     if (writes) {
         checkRelationshipTargets();
-        for (const auto& [name, entry] : parts_.all()) {
+        parts_.forEach([&](const PartName& name, const PartEntry& /*entry*/) {
             if (!physical_.has(name)) {
                 getPart(name).setContent({});
             }
-        }
+        });
         writeContentTypes();
         writeRelationships();
         requireReadable();
@@ -107,7 +107,7 @@ Part Package::createPart(const PartName& name, const ContentType& contentType, S
     if (!name.isValid() || name == relationshipsItem) {
         fail("a part cannot be named", name.toString());
     }
-    if (!parts_.try_emplace(name, PartEntry{&shared(contentType), info}).second) {
+    if (!parts_.tryEmplace(name, PartEntry{&shared(contentType), info})) {
         fail("it already has a part", name.toString());
     }
     if (isOnTheWayTo(name.toString(), clearFolder_)) {
@@ -125,22 +125,22 @@ std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const 
         if (isClear) {
             continue;
         }
-        if (const auto above = parts_.all().find(folder); above != parts_.all().end()) {
-            return above->first;
+        if (const PartName* above = parts_.find(folder).key) {
+            return *above;
         }
     }
     clearFolder_ = text.substr(0, text.rfind(u'/'));
     // Parts are mostly made in the order of their names, so that each of these lies next to the part made
     // last and is found without a search.
-    if (const auto same = parts_.lower_bound(name); same != parts_.end() && same->first == name) {
+    if (const PartName* same = parts_.lowerBound(name); same != nullptr && *same == name) {
         return name;
     }
     // The names that continue this one follow it in order, ahead of every other name.
     asFolder_.assign(text).push_back(u'/');
-    if (const auto below = parts_.lower_bound(fl::ustring_view(asFolder_)); below != parts_.end()) {
-        const fl::ustring_view found = below->first.toString();
+    if (const PartName* below = parts_.lowerBound(fl::ustring_view(asFolder_))) {
+        const fl::ustring_view found = below->toString();
         if (found.size() > asFolder_.size() && isOnTheWayTo(text, found)) {
-            return below->first;
+            return *below;
         }
     }
     return std::nullopt;
@@ -153,7 +153,7 @@ Part Package::getPart(const PartName& name) {
 void Package::deletePart(const PartName& name) {
     requireWritable();
     physical_.remove(find(name).first);
-    parts_.erase(name);
+    parts_.remove(name);
 }
 
 void Package::requireReadable() const {
@@ -177,11 +177,11 @@ Budget& Package::reading() {
 
 std::vector<Part> Package::getPartsByContentType(fl::ustring_view prefix) {
     std::vector<Part> parts;
-    for (const auto& [name, entry] : parts_.all()) {
+    parts_.forEach([&](const PartName& name, const PartEntry& entry) {
         if (entry.contentType->toString().starts_with(prefix)) {
             parts.push_back({*this, name});
         }
-    }
+    });
     return parts;
 }
 
@@ -286,22 +286,22 @@ void Package::requireWritable() const {
     }
 }
 
-std::pair<const PartName, Package::PartEntry>& Package::find(const PartName& name) {
+std::pair<const PartName&, const Package::PartEntry&> Package::find(const PartName& name) const {
     const auto found = parts_.find(name);
-    if (found == parts_.end()) {
+    if (found.key == nullptr) {
         fail("it has no part", name.toString());
     }
-    return *found;
+    return {*found.key, *found.value};
 }
 
 bool Package::addRelationship(fl::ustring_view type, Relationship relationship) {
     bool isSound = relationship.external_;
     if (!isSound) {
-        const auto target = parts_.find(PartName(relationship.target_));
-        isSound = target != parts_.end();
+        const PartName* target = parts_.find(PartName(relationship.target_)).key;
+        isSound = target != nullptr;
         // Most relationships lead to a part of their own; its name then holds the one copy of the text.
-        if (isSound && target->first.toString() == relationship.target_.toString()) {
-            relationship.target_ = target->first.getURI();
+        if (isSound && target->toString() == relationship.target_.toString()) {
+            relationship.target_ = target->getURI();
         }
     }
     auto place = relationshipsById_.end();
@@ -412,6 +412,10 @@ void Package::readContentTypes() {
         }
     });
 
+    parts_.reserveRead(items.size() - static_cast<std::size_t>(
+                                          std::count_if(items.begin(), items.end(), [](const PartName& item) {
+                                              return item == contentTypesItem || item == relationshipsItem;
+                                          })));
     for (std::size_t at = 0; at < items.size(); ++at) {
         const PartName& item = items[at];
         if (item == contentTypesItem || item == relationshipsItem) {
@@ -426,8 +430,10 @@ void Package::readContentTypes() {
             }
             contentType = common->second;
         }
-        parts_.try_emplace(item, PartEntry{contentType, {}});
+        parts_.addRead(item, PartEntry{contentType, {}});
     }
+    // The archive has refused two entries of one name already.
+    parts_.finishReading();
 }
 
 void Package::readRelationships() {
@@ -458,11 +464,11 @@ void Package::writeContentTypes() {
                  writer.leaf(u"Default",
                              {{u"Extension", u"rels"},
                               {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
-                 for (const auto& [name, entry] : parts_.all()) {
+                 parts_.forEach([&](const PartName& name, const PartEntry& entry) {
                      writing_.charge(Budget::Kind::contentTypes, 1);
                      writer.leaf(u"Override", {{u"PartName", name.toString()},
                                                {u"ContentType", entry.contentType->toString()}});
-                 }
+                 });
              });
 }
 

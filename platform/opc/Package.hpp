@@ -7,9 +7,9 @@
 // and `close` writes none that would cost a reader more than its entries allow (opc/Budget.hpp).
 #pragma once
 
-#include "foundation/OrderedTable.hpp"
 #include "opc/Exception.hpp"
 #include "opc/PhysicalPackage.hpp"
+#include "opc/ReadTable.hpp"
 
 #include <deque>
 #include <functional>
@@ -159,7 +159,7 @@ private:
     /// Throws `UnreadablePackage` where what has been written would cost a reader more than the package's
     /// entries allow.
     void requireReadable() const;
-    std::pair<const PartName, PartEntry>& find(const PartName& name);
+    std::pair<const PartName&, const PartEntry&> find(const PartName& name) const;
     /// Whether the relationship leads outside the package or to one of its parts.
     bool addRelationship(fl::ustring_view type, Relationship relationship);
     /// Fills `relationshipsById_`, which only a change needs.
@@ -179,7 +179,7 @@ private:
     std::optional<Budget> reading_;
     Budget writing_;
     std::pmr::unsynchronized_pool_resource tables_;
-    fl::OrderedTable<std::pmr::map<PartName, PartEntry, PartName::Order>> parts_{&tables_};
+    ReadTable<PartName, PartEntry, PartName::Order> parts_{&tables_};
     /// A folder of which no part has the name, nor the name of a folder on its way: the folder of the name
     /// that was last looked at. Parts are added folder by folder, so that most names need no lookup of
     /// their folders.

@@ -1,12 +1,11 @@
 #include "opc/ZipPhysicalPackage.hpp"
 
 #include "foundation/FileStream.hpp"
-#include "foundation/OrderedTable.hpp"
 #include "opc/Exception.hpp"
+#include "opc/ReadTable.hpp"
 #include "opc/ZipArchive.hpp"
 
 #include <algorithm>
-#include <map>
 #include <memory_resource>
 #include <optional>
 #include <unistd.h>
@@ -87,115 +86,7 @@ struct Entry {
     std::unique_ptr<const std::string> otherName;
 };
 
-/// The table of entries. Those read from the archive stand in one array in the order of their names, at a
-/// fraction of what a tree costs for each, and those written since in a tree; a written or removed entry
-/// hides the read one of its name.
-class Entries {
-public:
-    using Row = std::pair<PartName, Entry>;
-
-    struct Found {
-        const PartName* item = nullptr;
-        const Entry* entry = nullptr;
-    };
-
-    explicit Entries(std::pmr::memory_resource* table) : written_(table) {}
-
-    void addRead(PartName item, Entry entry) { read_.emplace_back(std::move(item), std::move(entry)); }
-
-    /// Once the archive's entries are all added: puts them in order, and gives one whose name another has
-    /// too, if there is one.
-    const Row* finishReading() {
-        const auto byName = [](const Row& left, const Row& right) { return left.first < right.first; };
-        // An archive that this package wrote lists them in order already.
-        if (!std::is_sorted(read_.begin(), read_.end(), byName)) {
-            std::sort(read_.begin(), read_.end(), byName);
-        }
-        read_.shrink_to_fit();
-        const auto twice =
-            std::adjacent_find(read_.begin(), read_.end(),
-                               [](const Row& left, const Row& right) { return left.first == right.first; });
-        return twice == read_.end() ? nullptr : &*twice;
-    }
-
-    Found find(const PartName& item) const {
-        if (const auto written = written_.find(item); written != written_.end()) {
-            return {&written->first, &written->second};
-        }
-        const std::size_t at = indexOfRead(item);
-        return at == read_.size() ? Found{} : Found{&read_[at].first, &read_[at].second};
-    }
-
-    bool contains(const PartName& item) const { return find(item).item != nullptr; }
-
-    void assign(const PartName& item, Entry entry) { written_.insert_or_assign(item, std::move(entry)); }
-
-    void remove(const PartName& item) {
-        written_.erase(item);
-        if (const std::size_t at = indexOfRead(item); at != read_.size()) {
-            removed_.resize(read_.size());
-            removed_[at] = true;
-        }
-    }
-
-    /// In the order of the names.
-    template <class Visit>
-    void forEach(const Visit& visit) const {
-        auto written = written_.all().begin();
-        const auto writtenEnd = written_.all().end();
-        for (std::size_t at = 0; at < read_.size(); ++at) {
-            if (isRemoved(at)) {
-                continue;
-            }
-            for (; written != writtenEnd && written->first < read_[at].first; ++written) {
-                visit(written->first, written->second);
-            }
-            if (written == writtenEnd || read_[at].first < written->first) {
-                visit(read_[at].first, read_[at].second);
-            }
-        }
-        for (; written != writtenEnd; ++written) {
-            visit(written->first, written->second);
-        }
-    }
-
-    void clear() {
-        written_.clear();
-        read_ = std::vector<Row>();
-        removed_ = std::vector<bool>();
-    }
-
-private:
-    bool isRemoved(std::size_t at) const { return at < removed_.size() && removed_[at]; }
-
-    /// Of a read entry that is not removed, or the count of them. Entries are mostly asked for in order,
-    /// so the one after the entry found last is tried first.
-    std::size_t indexOfRead(const PartName& item) const {
-        std::size_t at = read_.size();
-        for (const std::size_t near : {last_, last_ + 1}) {
-            if (near < read_.size() && read_[near].first == item) {
-                at = near;
-                break;
-            }
-        }
-        if (at == read_.size()) {
-            const auto found =
-                std::lower_bound(read_.begin(), read_.end(), item,
-                                 [](const Row& row, const PartName& wanted) { return row.first < wanted; });
-            if (found == read_.end() || found->first != item) {
-                return read_.size();
-            }
-            at = static_cast<std::size_t>(found - read_.begin());
-        }
-        last_ = at;
-        return isRemoved(at) ? read_.size() : at;
-    }
-
-    std::vector<Row> read_;
-    std::vector<bool> removed_; // of the read ones, by their index, once one has been removed
-    mutable std::size_t last_ = 0;
-    fl::OrderedTable<std::pmr::map<PartName, Entry>> written_;
-};
+using Entries = ReadTable<PartName, Entry, PartName::Order>;
 
 } // namespace
 
@@ -392,11 +283,11 @@ bool ZipPhysicalPackage::has(const PartName& item) const {
 
 std::unique_ptr<InputStream> ZipPhysicalPackage::read(const PartName& item) const {
     const Entries::Found found = storage().entries.find(item);
-    if (found.entry == nullptr) {
+    if (found.value == nullptr) {
         throw Exception("it has no entry '" + fl::i18n::to_string(item.toString()) + "'");
     }
-    const Entry& entry = *found.entry;
-    ZipEntry stored{Storage::nameOf(*found.item, entry), entry.content, entry.modified, entry.position};
+    const Entry& entry = *found.value;
+    ZipEntry stored{Storage::nameOf(*found.key, entry), entry.content, entry.modified, entry.position};
     auto bytes = storage().openStored(stored, entry.isSpooled != 0);
     return openContent(std::move(bytes), entry.content, std::move(stored.name));
 }

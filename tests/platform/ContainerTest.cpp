@@ -252,6 +252,43 @@ TEST_F(Container, APartIsInTheWayOfTheNamesThatNoFolderTreeCouldHoldBesideIt) {
     }
 }
 
+// The parts that were read and those made since are one table, in the order of their names.
+TEST_F(Container, PartsReadAndPartsMadeSinceAreFoundAndListedAsOne) {
+    const Path other = root / "q.zip";
+    {
+        Opened created(other, OpenMode::create);
+        for (const char16_t* name : {u"/a.bin", u"/b.bin", u"/d/1", u"/d/2", u"/empty.bin"}) {
+            created.add(name, "");
+        }
+        created.package.close();
+    }
+    Opened edited(other, OpenMode::readWrite);
+    Package& package = edited.package;
+    const auto inTheWay = [&](const char16_t* name) {
+        const auto found = package.findPartInTheWayOf(PartName(name));
+        return found ? fl::ustring(found->toString()) : fl::ustring();
+    };
+    package.deletePart(PartName(u"/a.bin"));
+    EXPECT_FALSE(package.hasPart(PartName(u"/A.BIN")));
+    EXPECT_EQ(inTheWay(u"/a.bin/x"), u"");
+    package.deletePart(PartName(u"/d/1"));
+    package.deletePart(PartName(u"/d/2"));
+    EXPECT_EQ(inTheWay(u"/d"), u"");
+    EXPECT_EQ(package.countParts(), 2U);
+
+    package.createPart(PartName(u"/A.bin"), ContentType(u"text/plain"));
+    package.createPart(PartName(u"/c/d.txt"), ContentType(u"text/plain"));
+    EXPECT_THROW(package.createPart(PartName(u"/B.bin"), ContentType(u"text/plain")), opc::Exception);
+    EXPECT_EQ(package.countParts(), 4U);
+    EXPECT_EQ(inTheWay(u"/c"), u"/c/d.txt");
+    EXPECT_EQ(inTheWay(u"/empty.bin/x"), u"/empty.bin");
+    std::vector<fl::ustring> names;
+    for (const auto& part : package.getPartsByContentType(u"text/")) {
+        names.emplace_back(part.getName().toString());
+    }
+    EXPECT_EQ(names, (std::vector<fl::ustring>{u"/A.bin", u"/b.bin", u"/c/d.txt", u"/empty.bin"}));
+}
+
 TEST_F(Container, RelationshipsKeepTheOrderInWhichTheyWereMadeThroughDeletesAndAdds) {
     Opened edited(file, OpenMode::readWrite);
     std::vector<fl::ustring> expected{u"/a.bin", u"/b.bin", u"/empty.bin"};
