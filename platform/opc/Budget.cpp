@@ -63,6 +63,11 @@ void Budget::charge(const foundation::xml::Cost& cost) {
     charge(Kind::elements, cost.objects);
 }
 
+void WholePart::charge(const foundation::xml::Cost& cost) {
+    budget_.charge(Budget::Kind::wholeText, cost.text);
+    budget_.charge({.bytes = cost.bytes, .text = 0, .markup = cost.markup, .objects = cost.objects});
+}
+
 void Budget::requireWithin(const Extent& extent) const {
     for (const Allowance& allowance : table()) {
         if (const std::uint64_t spent = spent_[indexOf(allowance.kind)]; spent > allowance.of(extent)) {

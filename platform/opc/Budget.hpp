@@ -28,6 +28,13 @@
 // file (the properties, the model's information) take less than a KiB each, an entry of their own, and what
 // the constant adds. So what a package costs a reader stays in proportion to what it holds on disk, however
 // its XML was made.
+//
+// The texts of those parts are counted on their own, within a constant: their readers keep them whole, in
+// UTF-16, and the texts that the entries' names pay for are those of the rows for each file. Our writer puts
+// into them the model's name, the releases and platforms of the package, and for each of those an
+// information part with some KiB of the modes' targets and the names of the model's sub-models, each a
+// file's name of at most 255 bytes. 1 MiB holds 4 such parts of 1,000 sub-models of 250 bytes, and a
+// reader keeps it in 2 MiB.
 #pragma once
 
 #include "foundation/Xml.hpp"
@@ -55,6 +62,7 @@ public:
         signatures,    // rows of the part signatures
         contentTypes,  // rows of the table of content types, each of which its reader keeps
         elements,      // of the model that the information parts hold
+        wholeText,     // bytes of text of the parts that hold no row for each file (see `WholePart`)
     };
 
     struct Allowance {
@@ -69,7 +77,7 @@ public:
         }
     };
 
-    using Table = std::array<Allowance, 7>;
+    using Table = std::array<Allowance, 8>;
 
     // clang-format off
     static constexpr Table allowances{{
@@ -80,6 +88,7 @@ public:
         {Kind::signatures,    "signatures",       16,                         1,  0},
         {Kind::contentTypes,  "content types",    16,                         1,  0},
         {Kind::elements,      "model elements",   1024,                       1,  0},
+        {Kind::wholeText,     "bytes of text in the information and properties", std::uint64_t{1} << 20, 0, 0},
     }};
     // clang-format on
 
@@ -115,6 +124,18 @@ public:
 private:
     std::array<std::uint64_t, std::tuple_size_v<Table>> spent_{};
     std::array<std::uint64_t, std::tuple_size_v<Table>> allowed_{};
+};
+
+/// Charges a budget what reading or writing one of the parts that hold no row for each file costs: the
+/// properties and the model's information, whose texts are `Budget::Kind::wholeText`, not `text`.
+class WholePart final : public foundation::xml::Meter {
+public:
+    explicit WholePart(Budget& budget) : budget_(budget) {}
+
+    void charge(const foundation::xml::Cost& cost) override;
+
+private:
+    Budget& budget_;
 };
 
 /// A package that would cost a reader more than its entries allow, which makes it damaged.

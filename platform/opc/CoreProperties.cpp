@@ -72,7 +72,8 @@ CoreProperties CorePropertiesManager::getCoreProperties() const {
     ValueCollector collector;
     for (const PropertiesPart& description : {corePart, hostPart}) {
         if (const auto part = find(*package_, description)) {
-            readXml(*part, collector);
+            WholePart meter(package_->reading());
+            readXml(*part->getInputStream(), meter, collector);
         }
     }
     CoreProperties properties;
@@ -81,7 +82,11 @@ CoreProperties CorePropertiesManager::getCoreProperties() const {
 }
 
 void CorePropertiesManager::setCoreProperties(const CoreProperties& properties) {
-    writeXml(findOrCreate(*package_, corePart), [&](xml::Writer& writer) {
+    WholePart meter(package_->writing());
+    const auto output = [&](const PropertiesPart& part) {
+        return measured(findOrCreate(*package_, part).getOutputStream(), meter);
+    };
+    writeXml(*output(corePart), [&](xml::Writer& writer) {
         writer.open(
             u"cp:coreProperties",
             {{u"xmlns:cp", u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
@@ -96,7 +101,7 @@ void CorePropertiesManager::setCoreProperties(const CoreProperties& properties) 
             }
         }
     });
-    writeXml(findOrCreate(*package_, hostPart), [&](xml::Writer& writer) {
+    writeXml(*output(hostPart), [&](xml::Writer& writer) {
         writer.open(u"hostProperties",
                     {{u"xmlns", u"https://schemas.kelvane.example/package/host-properties"}});
         writer.leaf(u"contentType", {}, properties.getContentType());

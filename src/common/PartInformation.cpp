@@ -22,8 +22,8 @@ void ModelRefOPCPackage::cachePartAttributes() const {
     }
 
     require(relationships.size() == 1);
-    const auto attributes =
-        zvcache::readElementFromPart<PartAttributes>(model, getTargetPart(relationships.front()));
+    const auto attributes = zvcache::readElementFromPart<PartAttributes>(
+        model, getTargetPart(relationships.front()), zvcache::Rows::perFile);
     require(static_cast<bool>(attributes));
     for (const PartInfo& entry : attributes->getPartMap().elements()) {
         // An entry that has lost its part means a part that would be restored under the wrong name.
@@ -62,7 +62,8 @@ void ModelRefOPCPackage::writeBackPartAttributes() {
     if (partAttributes_->hasPartMap()) {
         zvcache::writeElementToPart(partAttributes_,
                                     createTablePart(getPartInformationPartName(),
-                                                    getPartInformationPartContentType(getPurpose()), type));
+                                                    getPartInformationPartContentType(getPurpose()), type),
+                                    zvcache::Rows::perFile);
     }
 }
 

@@ -27,7 +27,8 @@ X readInformationPart(const mdlref::ModelRefOPCPackage& package, const fl::ustri
         return {};
     }
     if (relationships.size() == 1) {
-        if (X element = readElementFromPart<X>(model, package.getTargetPart(relationships.front()))) {
+        if (X element =
+                readElementFromPart<X>(model, package.getTargetPart(relationships.front()), Rows::none)) {
             return element;
         }
     }

@@ -2,6 +2,7 @@
 // its entries needs: each piece within what a part may hold, but many of them, in one part or in several.
 // A restore refuses such a package as damaged, and restores nothing of it.
 #include "opc/Budget.hpp"
+#include "services/DataFile.hpp"
 #include "support/Workspace.hpp"
 
 namespace test {
@@ -14,54 +15,67 @@ struct KeptText {
     const char* part;
     const char* after; // the start tag that the pieces follow
     std::string (*piece)(const std::string& number, const std::string& text);
+    bool perFile; // whether the part holds a row for each file, whose texts the entries' names pay for
 };
 
 const KeptText keptTexts[] = {
     {"Override part names", "/[Content_Types].xml", "<Types",
      [](const std::string& i, const std::string& text) {
          return "<Override PartName=\"/" + i + text + "\" ContentType=\"a/b\"/>";
-     }},
+     },
+     true},
     {"Default extensions", "/[Content_Types].xml", "<Types",
      [](const std::string& i, const std::string& text) {
          return "<Default Extension=\"" + i + text + "\" ContentType=\"a/b\"/>";
-     }},
+     },
+     true},
     {"content types", "/[Content_Types].xml", "<Types",
      [](const std::string& i, const std::string& text) {
          return "<Default Extension=\"x" + i + "\" ContentType=\"a/" + i + text + "\"/>";
-     }},
+     },
+     true},
     {"External relationship targets", "/_rels/.rels", "<Relationships",
      [](const std::string& i, const std::string& text) {
          return "<Relationship Id=\"x" + i + "\" TargetMode=\"External\" Type=\"urn:x\" Target=\"" + i +
                 text + "\"/>";
-     }},
+     },
+     true},
     {"External relationship types", "/_rels/.rels", "<Relationships",
      [](const std::string& i, const std::string& text) {
          return "<Relationship Id=\"y" + i + "\" TargetMode=\"External\" Type=\"urn:" + i + text +
                 "\" Target=\"urn:x\"/>";
-     }},
+     },
+     true},
     {"signature values", "/info/partSignatures.xml", "<signatures",
      [](const std::string& i, const std::string& text) {
          return "<signature xmlns=\"\" part=\"/" + i + "\" md5=\"" + text + "\"/>";
-     }},
+     },
+     true},
     {"signed part names", "/info/partSignatures.xml", "<signatures",
      [](const std::string& i, const std::string& text) {
          return "<signature xmlns=\"\" part=\"/" + i + text + "\" md5=\"AAAA\"/>";
-     }},
+     },
+     true},
     {"releases of the master information", "/info/masterInformation.xml", "<entries",
      [](const std::string& i, const std::string& text) {
          return "<zvcache.ReleaseMap id=\"00000000-0000-4000-8000-" + std::string(12 - i.size(), '0') + i +
                 "\"><release>" + i + text + "</release><platforms>linux64</platforms></zvcache.ReleaseMap>";
-     }},
+     },
+     false},
     {"platforms of a release", "/info/masterInformation.xml", "<zvcache.ReleaseMap",
-     [](const std::string& i, const std::string& text) { return "<platforms>" + i + text + "</platforms>"; }},
+     [](const std::string& i, const std::string& text) { return "<platforms>" + i + text + "</platforms>"; },
+     false},
     {"sub-models of the information", "/2026-2/linux64/info/extraInformation.xml", "<zvcache.Information",
-     [](const std::string& i, const std::string& text) { return "<subModels>" + i + text + "</subModels>"; }},
+     [](const std::string& i, const std::string& text) { return "<subModels>" + i + text + "</subModels>"; },
+     false},
     {"core properties", "/properties/core.xml", "<cp:coreProperties",
      [](const std::string& i, const std::string& text) {
          return "<cp:t" + i + ">" + text + "</cp:t" + i + ">";
-     }},
+     },
+     false},
     {"host properties", "/properties/host.xml", "<hostProperties",
-     [](const std::string& i, const std::string& text) { return "<t" + i + ">" + text + "</t" + i + ">"; }},
+     [](const std::string& i, const std::string& text) { return "<t" + i + ">" + text + "</t" + i + ">"; },
+     false},
 };
 
 void insertAfter(std::string& content, std::string_view tag, std::string_view payload) {
@@ -128,6 +142,62 @@ TEST_F(HostilePackages, OfManyTextsThatAReaderKeepsAreRefusedWhateverPartHoldsTh
             keep(entries, kind, fewTexts, fewTextsSize);
         }
     });
+}
+
+/// `count` empty entries beside the package's own, whose names in the central directory are `length`
+/// bytes long, and which a content type covers: what a package of as many files of such names may hold.
+void pad(Files& entries, std::size_t count, std::size_t length) {
+    insertAfter(entries.at("/[Content_Types].xml"), "<Types",
+                "<Default Extension=\"x\" ContentType=\"a/b\"/>");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string own = "/" + std::to_string(i) + ".x";
+        entries["/" + std::string(length - own.size(), 'p') + own] = "";
+    }
+}
+
+TEST_F(HostilePackages, OfManyTextsOfTheInformationOrPropertiesAreRefusedBesideEntriesOfLongNames) {
+    // Entries that let the rows for each file hold more text than the many texts below.
+    constexpr std::size_t entries = 1'000;
+    constexpr std::size_t nameLength = 200;
+    for (const KeptText& kind : keptTexts) {
+        SCOPED_TRACE(kind.kind);
+        const auto padded = [&](Files& held) {
+            pad(held, entries, nameLength);
+            keep(held, kind, manyTexts, manyTextsSize);
+        };
+        if (kind.perFile) {
+            expectRestored(padded);
+        } else {
+            expectRefused(padded);
+        }
+    }
+}
+
+TEST_F(HostilePackages, LeaveTheLongestTextsOfTheInformationToASoundPackage) {
+    // The sub-models of a large model, of the longest names, in its one information part.
+    const Path built = root / "built";
+    vyArray::Strings names;
+    for (int i = 1'000; i < 2'000; ++i) {
+        names.push_back(fl::ustring(246, u's') + fl::i18n::to_ustring(std::to_string(i)));
+    }
+    vxd_developer_api::vxdSave(built / "zvprj/sim/m/klvinternal/binfo_mdlref.vxd",
+                               {{"infoStruct", matrix::create_struct({{"modelRefsAll", {names}}})}});
+    const Files target = readBuild(built);
+    packSim(built);
+    EXPECT_FALSE(restoreEdited([](Files& /*entries*/) {}));
+    EXPECT_EQ(readBuild(folder), target);
+
+    // Reader and writer count those texts alike.
+    opc::Budget::Table table = opc::Budget::allowances;
+    auto& allowance = table[static_cast<std::size_t>(opc::Budget::Kind::wholeText)];
+    allowance.constant = 250'000;
+    const opc::Budget::Override less(table);
+    expectRefused([](Files& /*entries*/) {});
+    std::filesystem::remove(built / "m.zvxc");
+    const auto failure = failureOf([&] { packSim(built); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, "Zorvel:cache:packageTooLargeToRead");
+    EXPECT_THAT(failure->text, HasSubstr(allowance.what));
 }
 
 /// Markup that costs a reader by the piece: the same piece, as often as the case says, in each of `parts`.

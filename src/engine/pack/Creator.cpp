@@ -300,10 +300,12 @@ void Creator::write() {
     if (!canWritePackage()) {
         raise(Zorvel::cache::noWritePermissions(packagePath_));
     }
-    writeElementToPart(masterInformation_, createPart({}, {}, getRelationship(masterInfoKey)));
+    writeElementToPart(masterInformation_, createPart({}, {}, getRelationship(masterInfoKey)), Rows::none);
     for (const auto& [prefix, information] : informations_) {
-        writeElementToPart(information, createPart(information->getRelease(), information->getPlatform(),
-                                                   getRelationship(extraInfoKey)));
+        writeElementToPart(
+            information,
+            createPart(information->getRelease(), information->getPlatform(), getRelationship(extraInfoKey)),
+            Rows::none);
     }
     writeBrowserInformation();
     setCoreProperties();
