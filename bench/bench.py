@@ -261,14 +261,15 @@ def hostile_edits(package):
 PADDING = 50_000
 
 
-def make_padded_package(package, into, edits):
-    """The package with `edits`, and beside its entries `PADDING` empty ones, which a content type covers."""
+def make_padded_package(package, into, edits, name=lambda i: f"p/{i}.x"):
+    """The package with `edits`, and beside its entries `PADDING` empty ones, of the names that `name` gives by
+    number, which a content type covers."""
     covered = inserting(b'<Default Extension="x" ContentType="a/b"/>')
     edit = edits.get(CONTENT_TYPES)
     rewrite_parts(package, into, {**edits, CONTENT_TYPES: (lambda content: edit(covered(content))) if edit else covered})
     with zipfile.ZipFile(into, "a") as padded:
         for i in range(PADDING):
-            padded.writestr(f"p/{i}.x", b"")
+            padded.writestr(name(i), b"")
 
 
 def padded_edits(package):
@@ -491,6 +492,20 @@ class Bench:
                   for kind, edits in padded_edits(small / PACKAGE))
         (cpu, _, kind), (_, memory, by), sound_cpu = self.restore_each(files, padded)
         self.report("padded hostile packages, most cpu", kind, cpu, sound_cpu + 0.5, "s")
+        self.report("the same, most memory beyond sound", by, memory, 64, "MiB")
+
+        # Long names raise what the rows for each file may hold, and no other part's texts.
+        length = 200
+        print(f"\nbeside {PADDING:,} empty entries of {length}-byte names, and the sound package of as many files:")
+        folders = len(f"{SIM_PARTS}{SIM}/g000/") - 1  # of the entry's name, which has no leading "/"
+        files = make_empty_files(self.empty_folder(), PADDING, lambda i: f"{i}.c".rjust(length - folders, "f"))
+        subprocess.run(self.pack(files), check=True, stdout=subprocess.DEVNULL)
+        with zipfile.ZipFile(small / PACKAGE) as sound:
+            host = kept_texts(sound)["texts of the host properties"]
+        padded = [("host properties of 1 MiB, as many as fit", lambda into: make_padded_package(
+            small / PACKAGE, into, keeping([host]), lambda i: f"p/{i}.x".rjust(length, "p")))]
+        (cpu, _, kind), (_, memory, by), sound_cpu = self.restore_each(files, padded)
+        self.report("long-named padding, most cpu", kind, cpu, sound_cpu + 0.5, "s")
         self.report("the same, most memory beyond sound", by, memory, 64, "MiB")
 
     def measure_whole(self, work, subject, command, limit=None):
