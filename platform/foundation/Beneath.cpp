@@ -60,6 +60,21 @@ int openFolderIn(int parent, const std::string& name, const basic_path& path, bo
     throw_system_error(path, ELOOP);
 }
 
+/// Of the entry `name` itself in the folder open as `folder`, or -1 as `Beneath::folder` gives; false where
+/// it is missing or a folder on its way is no real folder. Failures name `path`.
+bool statOfEntry(int folder, const std::string& name, const basic_path& path, struct stat& found) {
+    if (folder < 0) {
+        return false;
+    }
+    if (::fstatat(folder, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+        throw_system_error(path, errno);
+    }
+    return true;
+}
+
 [[noreturn]] void refuseOutside(const basic_path& path, const basic_path& root) {
     // A caller's mistake, never the system's, so the system's words would mislead.
     const std::string folder = root.empty() ? "the working folder" : "'" + root.narrow() + "'";
@@ -195,14 +210,8 @@ file_status Beneath::symlinkStatus(const basic_path& path) {
     }
     const Entry entry = entryOf(path, false);
     struct stat found {};
-    if (entry.folder < 0) {
+    if (!statOfEntry(entry.folder, entry.name, path, found)) {
         return {};
-    }
-    if (::fstatat(entry.folder, entry.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return {};
-        }
-        throw_system_error(path, errno);
     }
     return statusOf(found);
 }
@@ -210,14 +219,8 @@ file_status Beneath::symlinkStatus(const basic_path& path) {
 std::optional<Beneath::Identity> Beneath::identityOf(const basic_path& path) {
     const Entry entry = entryOf(path, false);
     struct stat found {};
-    if (entry.folder < 0) {
+    if (!statOfEntry(entry.folder, entry.name, path, found)) {
         return std::nullopt;
-    }
-    if (::fstatat(entry.folder, entry.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return std::nullopt;
-        }
-        throw_system_error(path, errno);
     }
     constexpr std::int64_t perSecond = 1'000'000'000;
     return Identity{.device = found.st_dev,
