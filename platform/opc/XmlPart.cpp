@@ -41,10 +41,6 @@ void readXml(InputStream& stream, xml::Meter& meter, xml::Handler& handler) {
     }
 }
 
-void readXml(const model::Part& part, xml::Handler& handler) {
-    readXml(*part.getInputStream(), part.getPackage().reading(), handler);
-}
-
 void readXmlChildren(InputStream& stream, xml::Meter& meter,
                      const std::function<void(const xml::Tag&)>& onChild) {
     struct Children final : xml::Handler {

@@ -13,7 +13,6 @@ namespace opc {
 foundation::xml::Source documentSource(InputStream& stream);
 
 void readXml(InputStream& stream, foundation::xml::Meter& meter, foundation::xml::Handler& handler);
-void readXml(const model::Part& part, foundation::xml::Handler& handler);
 
 /// For the flat documents: hands over each child of the document element.
 void readXmlChildren(InputStream& stream, foundation::xml::Meter& meter,
