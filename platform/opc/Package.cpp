@@ -412,13 +412,15 @@ void Package::readContentTypes() {
         }
     });
 
-    parts_.reserveRead(items.size() - static_cast<std::size_t>(
-                                          std::count_if(items.begin(), items.end(), [](const PartName& item) {
-                                              return item == contentTypesItem || item == relationshipsItem;
-                                          })));
+    // The package's own index items are no parts of it.
+    const auto isIndex = [](const PartName& item) {
+        return item == contentTypesItem || item == relationshipsItem;
+    };
+    parts_.reserveRead(items.size() -
+                       static_cast<std::size_t>(std::count_if(items.begin(), items.end(), isIndex)));
     for (std::size_t at = 0; at < items.size(); ++at) {
         const PartName& item = items[at];
-        if (item == contentTypesItem || item == relationshipsItem) {
+        if (isIndex(item)) {
             continue;
         }
         const ContentType* contentType = own[at];
