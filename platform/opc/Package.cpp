@@ -130,8 +130,9 @@ std::optional<PartName> Package::findPartInTheWayOf(const PartName& name) const 
         }
     }
     clearFolder_ = text.substr(0, text.rfind(u'/'));
-    // Parts are mostly made in the order of their names, so that each of these lies next to the part made
-    // last and is found without a search.
+    // Parts are mostly made in the order of their names, so that of the parts made since the package was
+    // read each of these lies next to the one made last and is found there without a search; the parts that
+    // it was read with are searched by halves.
     if (const PartName* same = parts_.lowerBound(name); same != nullptr && *same == name) {
         return name;
     }
