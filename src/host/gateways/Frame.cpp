@@ -37,6 +37,13 @@ std::string nameOf(const Input& input) {
     throwDiagnostic(invalidInput(nameOf(input), input.position, expected, matrix::describe(input.value)));
 }
 
+/// `model` is the input, or one of the list that it is.
+void requireModelName(const Input& input, const fl::ustring& model) {
+    if (!canNameAFile(model)) {
+        throwDiagnostic(invalidModelName(nameOf(input), input.position, model));
+    }
+}
+
 } // namespace
 
 fl::ustring readText(const Input& input) {
@@ -88,18 +95,14 @@ Modes readMode(const Input& input) {
 
 ModelName readModelName(const Input& input) {
     ModelName model{readText(input)};
-    if (!canNameAFile(model.text)) {
-        throwDiagnostic(invalidModelName(nameOf(input), input.position, model.text));
-    }
+    requireModelName(input, model.text);
     return model;
 }
 
 ModelNames readModelNames(const Input& input) {
     ModelNames models{readTexts(input)};
     for (const fl::ustring& model : models.texts) {
-        if (!canNameAFile(model)) {
-            throwDiagnostic(invalidModelName(nameOf(input), input.position, model));
-        }
+        requireModelName(input, model);
     }
     return models;
 }
