@@ -352,11 +352,9 @@ class Bench:
         return argparse.Namespace(**{name: Times(*map(statistics.median, zip(*runs))) for name, runs in taken.items()})
 
     def peak_memory(self, work, subject, command, limit=96, may_fail=False):
-        kibibytes = self.root / "memory"
-        run = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kibibytes, *command], check=not may_fail,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.report("peak memory, " + work, subject, int(kibibytes.read_text().split()[-1]) / 1024, limit, "MiB")
-        return run.returncode == 0
+        done, memory, _, _ = self.measure(command, check=not may_fail)
+        self.report("peak memory, " + work, subject, memory, limit, "MiB")
+        return done
 
     def report(self, work, measured, figure, limit=None, unit="x"):
         missed = limit is not None and figure > limit
@@ -440,10 +438,11 @@ class Bench:
                                     128, may_fail=True)
         print(f"{'':<34}   {'restored' if restored else 'refused as damaged'}", flush=True)
 
-    def measure(self, command):
-        """Whether the command succeeded, its peak memory in MiB, and its CPU and wall-clock seconds."""
+    def measure(self, command, check=False):
+        """Whether the command succeeded, its peak memory in MiB, and its CPU and wall-clock seconds. With `check`,
+        a command that fails raises."""
         measured = self.root / "measured"
-        run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S %e", "-o", measured, *command],
+        run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S %e", "-o", measured, *command], check=check,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         kibibytes, user, system, wall = measured.read_text().split()[-4:]
         return run.returncode == 0, int(kibibytes) / 1024, float(user) + float(system), float(wall)
