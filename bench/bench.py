@@ -180,7 +180,7 @@ def kept_texts(sound):
             b'<Release xmlns="" value="%s%s"><Platform value="linux64"/></Release>' % (i, text)))),
         "release texts of the master": (MASTER, inserted(b"<entries", lambda i, text: (
             b'<zvcache.ReleaseMap id="%s"><release>%s%s</release><platforms>linux64</platforms>'
-            b'</zvcache.ReleaseMap>' % (str(uuid.uuid4()).encode(), i, text)))),
+            b'</zvcache.ReleaseMap>' % (identifier(), i, text)))),
         "platforms of a release of the master": (MASTER, inserted(b"<zvcache.ReleaseMap", lambda i, text: (
             b"<platforms>%s%s</platforms>" % (i, text)))),
         "sub-models of the information": (information, inserted(b"<zvcache.Information", lambda i, text: (
