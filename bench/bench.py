@@ -21,6 +21,7 @@ MODEL = "plant"
 PACKAGE = MODEL + ".zvxc"
 SIM = Path("zvprj/sim") / MODEL
 SIM_PARTS = "/2026-2/linux64/accel/sim_2026-2_linux64/"  # where a package of the default release holds SIM
+TOP = ["zvprj", f"{MODEL}_sim.so"]  # what a target holds at its top, which the other tools take
 
 
 def write(path, content):
@@ -376,12 +377,11 @@ class Bench:
         """tar with zstd on one thread, which runs zstd in a process of its own, and the same followed by the
         SHA-512 of every file, which signs and checks as we do. Each is one process that waits for the others."""
         tar = ["tar", "-I", "zstd --single-thread", "-f", tarred]
-        content = ["zvprj", f"{MODEL}_sim.so"]
         digest = 'find "$@" -type f -exec openssl dgst -sha512 {} + >/dev/null'
         return dict(
-            tar=lambda: [*tar, "-c", "-C", target, *content],
+            tar=lambda: [*tar, "-c", "-C", target, *TOP],
             tar_digest=lambda: ["sh", "-c", f'tar -I "zstd --single-thread" -cf "$1" -C "$2" "$3" "$4" && '
-                                f'cd "$2" && shift 2 && {digest}', "tar", tarred, target, *content],
+                                f'cd "$2" && shift 2 && {digest}', "tar", tarred, target, *TOP],
             untar=lambda: [*tar, "-x", "-C", self.empty_folder()],
             untar_digest=lambda: ["sh", "-c", f'tar -I "zstd --single-thread" -xf "$1" -C "$2" && shift && {digest}',
                                   "untar", tarred, self.empty_folder()],
@@ -398,12 +398,12 @@ class Bench:
         target = make_real_target(self.root / "real")
         sizes = [file.stat().st_size for file in target.rglob("*") if file.is_file()]
         print(f"{len(sizes)} files, {sum(sizes) / 1e6:.0f} MB; medians of {self.runs} runs\n")
-        zipped, content = self.root / "target.zip", ["zvprj", f"{MODEL}_sim.so"]
+        zipped = self.root / "target.zip"
 
         def zip_anew():
             """At its fastest level, whose output is about as large as ours."""
             zipped.unlink(missing_ok=True)
-            return ["env", "-C", target, "zip", "-1", "-qr", zipped, *content]
+            return ["env", "-C", target, "zip", "-1", "-qr", zipped, *TOP]
 
         t = self.medians(
             pack=lambda: self.pack(target),
